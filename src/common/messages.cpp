@@ -1,0 +1,50 @@
+#include "common/messages.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <new>
+
+namespace varno {
+
+namespace {
+
+void vreport_message(std::FILE* out, MessageKind kind, const MessageDef& def,
+                     std::optional<int> line, const char* file,
+                     std::va_list args) {
+  const bool is_error = kind == MessageKind::Error;
+  std::fprintf(out, is_error ? "\nERROR %03d" : "\nWARNING %03d",
+               static_cast<int>(def.number));
+  if (line) {
+    std::fprintf(out, " on line %d", *line);
+    if (file) std::fprintf(out, " of %s", file);
+  } else if (file) {
+    std::fprintf(out, " in %s", file);
+  }
+  std::fputs(":\n    ", out);
+  std::vfprintf(out, def.text, args);
+  std::fputs(is_error ? "\n\n" : "\n", out);
+}
+
+void on_new_failure() { die_out_of_memory(); }
+
+}  // namespace
+
+void report_message(std::FILE* out, MessageKind kind, const MessageDef& def,
+                    std::optional<int> line, const char* file, ...) {
+  std::va_list args;
+  va_start(args, file);
+  vreport_message(out, kind, def, line, file, args);
+  va_end(args);
+}
+
+void die_out_of_memory() {
+  // Nothing here may allocate: the message text and format are static.
+  report_message(stderr, MessageKind::Error, MSG_OUT_OF_MEMORY, std::nullopt,
+                 nullptr);
+  std::fflush(nullptr);
+  std::_Exit(2);
+}
+
+void install_out_of_memory_handler() { std::set_new_handler(on_new_failure); }
+
+}  // namespace varno

@@ -1,0 +1,47 @@
+// The command line: the option scanner, the option table and the usage text.
+#pragma once
+
+#include <cstdio>
+
+#include "driver/run_settings.h"
+
+namespace varno {
+
+inline constexpr int OPTIONS_END = -1;
+inline constexpr const char* OPTION_STRING = "c:i:x:o:l:tw";
+
+// Scans options the traditional way: letters may share one argument (-tw),
+// an option's argument may follow its letter (-cX) or be the next argument
+// (-c X), "--" ends the options and is skipped, a lone "-" or the first
+// non-option ends them and stays. Complaints are written unbuffered to
+// `error_fd` as the program name, the message and the letter.
+class OptionScanner {
+ public:
+  explicit OptionScanner(int error_fd = 2) : error_fd_(error_fd) {}
+
+  // The next option letter, '?' for a bad option or a missing argument, or
+  // OPTIONS_END when the options are exhausted.
+  int next_option(int argc, char* const argv[], const char* options);
+
+  // The argument of the last option returned, or nullptr.
+  const char* option_argument() const { return argument_; }
+  // The index of the first argument not yet scanned.
+  int next_index() const { return index_; }
+
+ private:
+  void complain(const char* program, const char* message, char letter) const;
+
+  int error_fd_;
+  int index_ = 1;
+  int position_ = 1;
+  const char* argument_ = nullptr;
+};
+
+// Fills the command-line group of `settings`. Returns the number of bad
+// options; every one of them has been reported.
+int parse_options(int argc, char* const argv[], RunSettings& settings,
+                  int error_fd = 2);
+
+void print_usage(std::FILE* out);
+
+}  // namespace varno

@@ -1,0 +1,30 @@
+#include "driver/program.h"
+
+#include "common/messages.h"
+#include "driver/options.h"
+#include "driver/run_settings.h"
+
+namespace varno {
+
+void write_banner(std::FILE* out) {
+  std::fputs("VARNO TWO-LEVEL PROCESSOR\n", out);
+  std::fprintf(out, "Version %d.%d.%d (%s)\n", VERSION_MAJOR, VERSION_MINOR,
+               VERSION_PATCH, VERSION_DATE);
+}
+
+int run_program(int argc, char* argv[]) {
+  install_out_of_memory_handler();
+  write_banner(stderr);
+  // The option messages go straight to the descriptor; the banner must be
+  // out before them.
+  std::fflush(stderr);
+
+  RunSettings settings;
+  if (parse_options(argc, argv, settings) > 0) {
+    print_usage(stderr);
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace varno

@@ -1,0 +1,29 @@
+// The settings of one run: filled by the command line, then by the control
+// file, and only read after start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/file_handle.h"
+
+namespace varno {
+
+struct RunSettings {
+  // From the command line.
+  int comment_char = ';';  // a byte value 0-255
+  std::optional<std::string> control_file;
+  std::optional<std::string> input_file;
+  std::optional<std::string> output_file;
+  std::optional<std::string> log_file_name;
+  bool trace = false;
+  bool write_word_field = false;
+
+  // From start-up and the control file.
+  FilePtr log_stream;
+  std::optional<std::string> text_control_file;
+  std::optional<std::string> rules_file;
+  std::optional<std::string> lexicon_file;
+};
+
+}  // namespace varno
