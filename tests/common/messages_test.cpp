@@ -57,6 +57,9 @@ TEST(DieOutOfMemory, ReportsErrorAndEndsWithStatusTwo) {
 }
 
 TEST(DieOutOfMemory, FailedAllocationEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's operator new reports exhaustion itself";
+#endif
   EXPECT_EXIT(
       {
         install_out_of_memory_handler();
