@@ -1,0 +1,28 @@
+// The output database: one backslash-marker record per word.
+//
+// A record is "\a" with the analyses, "\d" with the decompositions (when
+// there are any), "\w" with the word (on request), "\f" with the text before
+// the word, "\c" with the capitalisation code and "\n" with the text after
+// the word, each on its own line, and an empty line after the last field.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varno {
+
+// Writes `text` with backspace, tab, line feed, form feed, carriage return
+// and backslash escaped. After an escaped line feed the text goes on on a new
+// output line that begins with a tab, unless only line feeds follow.
+void write_escaped(std::FILE* out, std::string_view text);
+
+// Writes `field` (such as "\\a ") and the strings in result notation: one
+// string alone; none as marker, 0, marker, word, marker; n of two or more as
+// marker, n, marker, then each string followed by the marker. Ends the line.
+void write_result_field(std::FILE* out, std::string_view field,
+                        const std::vector<std::string>& strings, std::string_view word,
+                        char marker);
+
+}  // namespace varno
