@@ -1,0 +1,112 @@
+// The rule set of one language: its symbol vocabulary (alphabet, the NULL,
+// ANY and BOUNDARY symbols, subsets), its two-level rules with their state
+// tables, and the feasible pairs.
+//
+// A symbol is one byte, compared exactly; sets of symbols are strings of
+// distinct bytes, and lists of lexical:surface pairs are two strings of equal
+// length read position by position. The rules loader fills a RuleSet once;
+// afterwards it is only read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varno {
+
+// The kind of a symbol at the head of a rule column. Bit flags, so that a
+// group is tested with one mask.
+enum SymbolKind : std::uint8_t {
+  KIND_NONE = 0,  // no kind: neither a declared symbol nor a subset name
+  KIND_ALPHABETIC = 1,
+  KIND_SUBSET = 2,
+  KIND_NULL = 4,
+  KIND_ANY = 8,
+  KIND_BOUNDARY = 16,
+};
+
+// The single-character kinds and the set kinds; KIND_BOUNDARY is in neither.
+inline constexpr unsigned KIND_SINGLE_CHARACTER = KIND_ALPHABETIC | KIND_NULL;  // 5
+inline constexpr unsigned KIND_SET = KIND_SUBSET | KIND_ANY;                    // 10
+// The kinds that head a column with one symbol: such a column names a pair.
+inline constexpr unsigned KIND_ONE_SYMBOL = KIND_ALPHABETIC | KIND_NULL | KIND_BOUNDARY;
+
+inline constexpr std::size_t MAX_ALPHABET_CHARACTERS = 255;
+inline constexpr std::size_t MAX_SUBSET_NAME = 255;
+inline constexpr int MAX_RULE_STATES = 32767;
+inline constexpr int MAX_RULE_COLUMNS = 32767;
+
+struct Subset {
+  std::string name;     // at most MAX_SUBSET_NAME bytes, unique among subsets
+  std::string members;  // alphabetic characters and the NULL symbol, each once
+};
+
+struct RuleColumn {
+  std::string lexical;  // the header token as written: one symbol or a subset name
+  SymbolKind lexical_kind = KIND_NONE;
+  std::string surface;
+  SymbolKind surface_kind = KIND_NONE;
+  // The feasible pairs the column stands for, after precedence between the
+  // columns of its rule: pair p is (pairs_lexical[p], pairs_surface[p]), in
+  // feasible-pair order. Empty until compute_feasible_pairs.
+  std::string pairs_lexical;
+  std::string pairs_surface;
+  // Number of pairs of the expansion before precedence was applied.
+  int pair_count = 0;
+};
+
+struct Rule {
+  std::string name;
+  int state_count = 0;   // 1 to MAX_RULE_STATES once read; state 1 starts
+  int column_count = 0;  // 1 to MAX_RULE_COLUMNS once read
+  std::vector<RuleColumn> columns;  // left to right
+  // final[s - 1]: state s is final.
+  std::vector<bool> final;
+  // The state table, row by row: entry (s - 1) * column_count + (c - 1) is
+  // the next state from state s after a pair of column c (0: the rule
+  // blocks). It grows a row at a time as the file is read, so a rule that
+  // failed to load may hold fewer rows than state_count.
+  std::vector<std::int16_t> next_states;
+
+  // State s (1-based) after a pair of column c (0-based index in columns).
+  int next_state(int state, int column) const {
+    return next_states[static_cast<std::size_t>(state - 1) * static_cast<std::size_t>(column_count) +
+                       static_cast<std::size_t>(column)];
+  }
+  bool is_final(int state) const { return final[static_cast<std::size_t>(state - 1)]; }
+};
+
+struct RuleSet {
+  std::string alphabet;  // 1 to 255 distinct bytes in declaration order
+  char null_symbol = 0;  // 0 while not declared
+  char any_symbol = 0;
+  char boundary_symbol = 0;
+  std::vector<Subset> subsets;  // in declaration order
+  std::vector<Rule> rules;      // in file order; a rule's number is its index + 1
+  // Feasible pair k is (feasible_lexical[k], feasible_surface[k]); each pair
+  // once, in order of first mention in the rules' column headers.
+  std::string feasible_lexical;
+  std::string feasible_surface;
+  int feasible_count = 0;
+
+  // True when `c` is alphabetic or the declared NULL symbol.
+  bool is_form_symbol(char c) const;
+  // The members of the first subset named exactly `name`, or nullptr.
+  const std::string* find_subset(std::string_view name) const;
+  // The kind of a column header token (KIND_NONE when it has none). A
+  // one-character token is alphabetic, ANY, NULL or BOUNDARY before it is a
+  // subset name.
+  SymbolKind classify_symbol(std::string_view token) const;
+  // Position of the pair lexical:surface among the feasible pairs, or -1.
+  int find_feasible_pair(char lexical, char surface) const;
+};
+
+// The position of the first `c` in `s` counting from 0, or -1.
+int index_of(std::string_view s, char c);
+
+// Releases everything `rules` holds and leaves it empty: no alphabet, the
+// three special symbols 0, no subsets, no rules, no feasible pairs.
+void clear_rule_set(RuleSet& rules);
+
+}  // namespace varno

@@ -1,0 +1,105 @@
+#include "rules/token_reader.h"
+
+#include "common/text_scan.h"
+
+namespace varno {
+
+namespace {
+
+// A line buffer grown past this for one huge line is released before the
+// next line, so one freak line does not pin its memory for the whole load.
+constexpr std::size_t KEPT_BUFFER_BYTES = 1 << 20;
+
+bool is_delimiter(char c, std::string_view delimiters) {
+  return delimiters.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+TokenReader::TokenReader(std::FILE* file, int comment_char)
+    : file_(file), comment_char_(comment_char) {}
+
+bool TokenReader::read_physical_line() {
+  ++line_;
+  if (buffer_.capacity() > KEPT_BUFFER_BYTES) buffer_ = std::string();
+  buffer_.clear();
+  int c = std::getc(file_);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    buffer_.push_back(static_cast<char>(c));
+    c = std::getc(file_);
+  }
+  return true;
+}
+
+std::optional<std::string_view> TokenReader::read_line() {
+  has_cursor_ = false;
+  cursor_ = {};
+  for (;;) {
+    if (!read_physical_line()) return std::nullopt;
+    std::string_view text = buffer_;
+    // The text of a line ends at a NUL byte, so that no symbol is ever 0
+    // (the value that stands for an undeclared special symbol).
+    text = text.substr(0, text.find('\0'));
+    bool had_comment = false;
+    if (comment_char_ >= 0 && comment_char_ <= 255) {
+      const std::size_t at = text.find(static_cast<char>(comment_char_));
+      if (at != std::string_view::npos) {
+        text = text.substr(0, at);
+        had_comment = true;
+      }
+    }
+    while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+    if (had_comment && text.empty()) continue;
+    return skip_white(text);
+  }
+}
+
+std::optional<std::string_view> TokenReader::tokens_from(std::string_view text,
+                                                         std::string_view delimiters) {
+  set_cursor(text);
+  return next_on_line(delimiters);
+}
+
+void TokenReader::set_cursor(std::string_view text) {
+  cursor_ = text;
+  has_cursor_ = true;
+}
+
+std::optional<std::string_view> TokenReader::next_on_line(std::string_view delimiters) {
+  if (!has_cursor_) return std::nullopt;
+  std::size_t start = 0;
+  while (start < cursor_.size() && is_delimiter(cursor_[start], delimiters)) ++start;
+  if (start == cursor_.size()) {
+    cursor_ = cursor_.substr(start);
+    return std::nullopt;
+  }
+  std::size_t end = start;
+  while (end < cursor_.size() && !is_delimiter(cursor_[end], delimiters)) ++end;
+  const std::string_view token = cursor_.substr(start, end - start);
+  // The delimiter that ends the token is consumed with it.
+  cursor_ = cursor_.substr(end < cursor_.size() ? end + 1 : end);
+  return token;
+}
+
+std::optional<std::string_view> TokenReader::rest_of_line() {
+  if (!has_cursor_) return std::nullopt;
+  has_cursor_ = false;
+  const std::string_view rest = cursor_;
+  cursor_ = {};
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+std::optional<std::string_view> TokenReader::next_token() {
+  std::optional<std::string_view> token;
+  if (line_ != 0) token = next_on_line();
+  while (!token) {
+    const std::optional<std::string_view> text = read_line();
+    if (!text) return std::nullopt;
+    token = tokens_from(*text);
+  }
+  return token;
+}
+
+}  // namespace varno

@@ -1,0 +1,78 @@
+// The comment-stripping, line-counting token reader of the rules file and
+// the lexicon file.
+//
+// A reader works on one open stream it does not own. It reads the stream a
+// line at a time: the comment character cuts a line, trailing and leading
+// white space goes, and a line that held only a comment is skipped (but
+// counted). Tokens are runs of bytes between delimiter bytes; the loaders use
+// WHITESPACE as delimiters, so line ends separate tokens like blanks.
+//
+// Views returned by read_line, tokens_from, next_on_line, rest_of_line and
+// next_token point into the reader's line buffer and stay valid until the
+// next call of read_line (directly or through next_token reading a line).
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varno {
+
+// The six white-space bytes: space, tab, line feed, vertical tab, form feed,
+// carriage return. Bytes from 128 up are never white space.
+inline constexpr std::string_view WHITESPACE = " \t\n\v\f\r";
+
+class TokenReader {
+ public:
+  // `comment_char` is a byte value 0-255; any other value means no comment
+  // character.
+  TokenReader(std::FILE* file, int comment_char);
+
+  TokenReader(const TokenReader&) = delete;
+  TokenReader& operator=(const TokenReader&) = delete;
+
+  // The next meaningful line, or nothing at the end of the file. Adds 1 to
+  // the line counter for every physical line read, skipped comment lines and
+  // the read that meets the end of the file included. A NUL byte ends the
+  // line's text, as a comment would but without skipping the line. Leaves
+  // no token cursor: the previous line is gone.
+  std::optional<std::string_view> read_line();
+
+  // Sets the token cursor to `text` (a view into the current line) and cuts
+  // a token from it.
+  std::optional<std::string_view> tokens_from(std::string_view text,
+                                              std::string_view delimiters = WHITESPACE);
+
+  // Sets the token cursor to `text` without cutting anything.
+  void set_cursor(std::string_view text);
+
+  // Cuts the next token from the cursor; never reads another line. Nothing
+  // when there is no cursor or only delimiters are left (the cursor then
+  // stays at the end of the line).
+  std::optional<std::string_view> next_on_line(std::string_view delimiters = WHITESPACE);
+
+  // The text from the cursor to the end of the line; leaves no cursor.
+  // Nothing when there is no cursor or it stands at the end of the line.
+  std::optional<std::string_view> rest_of_line();
+
+  // The next whitespace-separated token of the file, reading lines as
+  // needed; nothing at the end of the file. line() is then the line of the
+  // token returned.
+  std::optional<std::string_view> next_token();
+
+  // Number of physical lines read so far (0 before the first read).
+  int line() const { return line_; }
+
+ private:
+  bool read_physical_line();
+
+  std::FILE* file_;
+  int comment_char_;
+  int line_ = 0;
+  std::string buffer_;
+  std::string_view cursor_;
+  bool has_cursor_ = false;
+};
+
+}  // namespace varno

@@ -1,0 +1,93 @@
+#include "rules/rule_set.h"
+
+#include <gtest/gtest.h>
+
+namespace varno {
+namespace {
+
+// Alphabet a b c \xe9, NULL 0, ANY =, BOUNDARY #. The subset "=" stands for
+// one declared before ANY took that character; "ab" has a name made of
+// letters; the second "V" is never found.
+RuleSet sample() {
+  RuleSet rules;
+  rules.alphabet = "abc\xe9";
+  rules.null_symbol = '0';
+  rules.any_symbol = '=';
+  rules.boundary_symbol = '#';
+  rules.subsets = {{"V", "a\xe9"}, {"=", "b"}, {"ab", "ab0"}, {"V", "c"}};
+  return rules;
+}
+
+TEST(RuleSet, ClassifySymbol) {
+  const RuleSet rules = sample();
+  struct Case {
+    std::string_view token;
+    SymbolKind expected;
+  };
+  const Case cases[] = {
+      {"a", KIND_ALPHABETIC}, {"\xe9", KIND_ALPHABETIC}, {"=", KIND_ANY},
+      {"0", KIND_NULL},       {"#", KIND_BOUNDARY},      {"V", KIND_SUBSET},
+      {"ab", KIND_SUBSET},    {"bc", KIND_NONE},         {"d", KIND_NONE},
+      {"v", KIND_NONE},       {"", KIND_NONE},           {"##", KIND_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.token));
+    EXPECT_EQ(rules.classify_symbol(c.token), c.expected);
+  }
+  EXPECT_EQ(KIND_SINGLE_CHARACTER, 5u);
+  EXPECT_EQ(KIND_SET, 10u);
+}
+
+TEST(RuleSet, UndeclaredSpecialSymbolsMatchNothing) {
+  RuleSet rules;
+  rules.alphabet = "ab";
+  EXPECT_EQ(rules.classify_symbol(std::string_view("\0", 1)), KIND_NONE);
+  EXPECT_FALSE(rules.is_form_symbol('\0'));
+  EXPECT_TRUE(rules.is_form_symbol('b'));
+}
+
+TEST(RuleSet, FindSubsetAndFormSymbols) {
+  const RuleSet rules = sample();
+  ASSERT_NE(rules.find_subset("V"), nullptr);
+  EXPECT_EQ(*rules.find_subset("V"), "a\xe9");  // the first of that name
+  EXPECT_EQ(rules.find_subset("v"), nullptr);
+  EXPECT_EQ(rules.find_subset("a"), nullptr);
+
+  std::string form_symbols;
+  for (int c = 0; c < 256; ++c) {
+    if (rules.is_form_symbol(static_cast<char>(c))) form_symbols += static_cast<char>(c);
+  }
+  EXPECT_EQ(form_symbols, "0abc\xe9");
+}
+
+TEST(IndexOf, FirstPositionOrMinusOne) {
+  EXPECT_EQ(index_of("abca", 'a'), 0);
+  EXPECT_EQ(index_of("abca", 'c'), 2);
+  EXPECT_EQ(index_of("ab\xff", '\xff'), 2);
+  EXPECT_EQ(index_of("abc", 'd'), -1);
+  EXPECT_EQ(index_of({}, 'a'), -1);
+}
+
+TEST(RuleSet, ClearLeavesItEmpty) {
+  RuleSet rules = sample();
+  Rule rule;
+  rule.name = "r";
+  rule.columns.resize(2);
+  rules.rules.push_back(rule);
+  rules.feasible_lexical = "a";
+  rules.feasible_surface = "a";
+  rules.feasible_count = 1;
+  clear_rule_set(rules);
+  EXPECT_TRUE(rules.alphabet.empty());
+  EXPECT_EQ(rules.null_symbol, 0);
+  EXPECT_EQ(rules.any_symbol, 0);
+  EXPECT_EQ(rules.boundary_symbol, 0);
+  EXPECT_TRUE(rules.subsets.empty());
+  EXPECT_TRUE(rules.rules.empty());
+  EXPECT_TRUE(rules.feasible_lexical.empty());
+  EXPECT_TRUE(rules.feasible_surface.empty());
+  EXPECT_EQ(rules.feasible_count, 0);
+}
+
+}  // namespace
+}  // namespace varno
