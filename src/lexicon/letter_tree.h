@@ -1,0 +1,96 @@
+// The letter tree of a lexicon section: one node per distinct prefix of the
+// forms filed in it, so that a walk can follow a word one letter at a time
+// and find, at every node, the items whose form ends there and the letters
+// that may come next.
+//
+// Contract, relied on by the recognizer:
+// - Nodes are numbered by int32 indices into one vector; the root, when the
+//   tree is not empty, is LetterTree::ROOT. Indices stay valid while the tree
+//   grows (a node is never moved to another index or removed).
+// - letters(n) holds one byte per child of n, in child order; children stand
+//   in the order in which their letter first occurred in an inserted form,
+//   and no two children of one node share a letter. child_at(n, k) is the
+//   child for letters(n)[k]; child(n, c) finds the child for c (NO_NODE when
+//   there is none). Letters are bytes compared exactly; the NULL symbol is an
+//   ordinary letter here.
+// - item(n) is the data filed at n (NO_ITEM when no form ends there). The
+//   tree does not interpret it: for the lexicon it is the index of the first
+//   LexiconEntry of the list of entries with that form.
+// - Building and releasing use no recursion, so a form of any length cannot
+//   exhaust the stack; insert_form indexes at most `limit` letters of a form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varno {
+
+// The letter limit the lexicon loader passes to insert_form.
+inline constexpr int MAX_FORM_LETTERS = 10000;
+
+inline constexpr std::int32_t NO_NODE = -1;
+inline constexpr std::int32_t NO_ITEM = -1;
+
+struct LetterNode {
+  std::string letters;                 // one byte per child, in child order
+  std::int32_t first_slot = 0;         // where the child indices start in the slot array
+  std::int32_t slot_capacity = 0;      // room reserved there
+  std::int32_t item = NO_ITEM;
+};
+
+class LetterTree {
+ public:
+  static constexpr std::int32_t ROOT = 0;
+
+  bool empty() const { return nodes_.empty(); }
+  std::int32_t node_count() const { return static_cast<std::int32_t>(nodes_.size()); }
+
+  std::string_view letters(std::int32_t node) const { return nodes_[node].letters; }
+  std::int32_t item(std::int32_t node) const { return nodes_[node].item; }
+
+  std::int32_t child_at(std::int32_t node, int position) const {
+    return slots_[nodes_[node].first_slot + position];
+  }
+  std::int32_t child(std::int32_t node, char letter) const {
+    const std::size_t k = nodes_[node].letters.find(letter);
+    return k == std::string::npos ? NO_NODE : child_at(node, static_cast<int>(k));
+  }
+
+  // The node reached from the root by the letters of `path`, or NO_NODE.
+  std::int32_t find(std::string_view path) const;
+
+  // Files `new_item` under the first `limit` letters of `form`, creating the
+  // root and the missing nodes. The node's data becomes
+  // merge(new_item, its data or NO_ITEM).
+  template <class Merge>
+  void insert_form(std::string_view form, std::int32_t new_item, Merge&& merge,
+                   int limit = MAX_FORM_LETTERS) {
+    LetterNode& node = nodes_[make_path(form, limit)];
+    node.item = merge(new_item, node.item);
+  }
+
+  // Gives every data item to `release` (in node order) and empties the tree.
+  template <class Release>
+  void free_letter_tree(Release&& release) {
+    for (const LetterNode& node : nodes_) {
+      if (node.item != NO_ITEM) release(node.item);
+    }
+    free_letter_tree();
+  }
+  void free_letter_tree();
+
+  // Packs the child indices without spare room and trims the arrays; done
+  // once a tree is complete. Growing the tree afterwards stays correct.
+  void trim();
+
+ private:
+  std::int32_t make_path(std::string_view form, int limit);
+  std::int32_t add_child(std::int32_t parent, char letter);
+
+  std::vector<LetterNode> nodes_;
+  std::vector<std::int32_t> slots_;  // child indices, a run per node in child order
+};
+
+}  // namespace varno

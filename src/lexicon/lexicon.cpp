@@ -1,0 +1,81 @@
+#include "lexicon/lexicon.h"
+
+#include <utility>
+
+namespace varno {
+
+std::int32_t NameIndex::find(std::string_view name) const {
+  const auto it = map_.find(name);
+  return it == map_.end() ? -1 : it->second;
+}
+
+void NameIndex::add(std::string_view name, std::int32_t index) {
+  map_.emplace(std::string(name), index);
+}
+
+std::int32_t find_alternation(const Lexicon& lexicon, std::string_view name) {
+  return lexicon.alternation_names.find(name);
+}
+
+std::int32_t find_section(const Lexicon& lexicon, std::string_view name) {
+  return lexicon.section_names.find(name);
+}
+
+std::int32_t add_alternation(Lexicon& lexicon, std::string_view name) {
+  std::int32_t found = find_alternation(lexicon, name);
+  if (found != NO_ALTERNATION) return found;
+  found = lexicon.alternation_count();
+  lexicon.alternations.push_back(Alternation{std::string(name), {}});
+  lexicon.alternation_names.add(name, found);
+  return found;
+}
+
+std::int32_t add_section(Lexicon& lexicon, std::string_view name) {
+  std::int32_t found = find_section(lexicon, name);
+  if (found != NO_SECTION) return found;
+  found = lexicon.section_count();
+  lexicon.sections.push_back(LexiconSection{std::string(name), {}});
+  lexicon.section_names.add(name, found);
+  return found;
+}
+
+std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t head) {
+  // The head keeps the list's last entry, so equal forms append in constant time.
+  LexiconEntry& added = lexicon.entries[entry];
+  added.next_same_form = NO_ENTRY;
+  added.last_same_form = entry;
+  if (head == NO_ENTRY) return entry;
+  LexiconEntry& first = lexicon.entries[head];
+  lexicon.entries[first.last_same_form].next_same_form = entry;
+  first.last_same_form = entry;
+  added.last_same_form = NO_ENTRY;
+  return head;
+}
+
+std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
+                       std::int32_t continuation, std::string gloss) {
+  const auto entry = static_cast<std::int32_t>(lexicon.entries.size());
+  lexicon.entries.push_back(
+      LexiconEntry{NO_ENTRY, NO_ENTRY, std::move(form), continuation, std::move(gloss)});
+  lexicon.sections[section].tree.insert_form(
+      lexicon.entries[entry].form, entry,
+      [&lexicon](std::int32_t added, std::int32_t head) {
+        return append_entry(lexicon, added, head);
+      },
+      MAX_FORM_LETTERS);
+  return entry;
+}
+
+void trim_lexicon(Lexicon& lexicon) {
+  lexicon.alternations.shrink_to_fit();
+  for (Alternation& alternation : lexicon.alternations) alternation.member_sections.shrink_to_fit();
+  lexicon.sections.shrink_to_fit();
+  for (LexiconSection& section : lexicon.sections) section.tree.trim();
+  lexicon.entries.shrink_to_fit();
+}
+
+void free_lexicon(Lexicon& lexicon) {
+  lexicon = Lexicon{};
+}
+
+}  // namespace varno

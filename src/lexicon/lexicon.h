@@ -1,0 +1,106 @@
+// The lexicon in memory: alternations (continuation classes), sections with
+// their letter trees, and the entries filed in those trees.
+//
+// References between records are int32 indices into the Lexicon's vectors,
+// never addresses, so the vectors may grow freely. Ownership: the Lexicon
+// owns every record and string; nothing outside holds onto them.
+//
+// Walking a section, as the recognizer does:
+//   const LetterTree& tree = lexicon.sections[s].tree;   // empty(): no entry
+//   for (std::int32_t e = tree.item(node); e != NO_ENTRY;
+//        e = lexicon.entries[e].next_same_form) { ... }
+// The entries of one node are those whose form ends there, in file order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lexicon/letter_tree.h"
+
+namespace varno {
+
+inline constexpr std::int32_t NO_ALTERNATION = -1;  // a continuation of BOUNDARY
+inline constexpr std::int32_t NO_SECTION = -1;
+inline constexpr std::int32_t NO_ENTRY = -1;
+
+struct LexiconEntry {
+  std::int32_t next_same_form = NO_ENTRY;  // next entry of the node, in file order
+  std::int32_t last_same_form = NO_ENTRY;  // meaningful at the head of a list only
+  std::string form;                        // as written, NULL symbols included
+  // An index into Lexicon::alternations; every value outside
+  // 0..alternation_count()-1 (NO_ALTERNATION when loaded) means BOUNDARY.
+  std::int32_t continuation = NO_ALTERNATION;
+  std::string gloss;  // the text between the delimiters
+};
+
+struct Alternation {
+  std::string name;
+  std::vector<std::int32_t> member_sections;  // indices into sections, as written, duplicates kept
+};
+
+struct LexiconSection {
+  std::string name;
+  LetterTree tree;  // item() of a node: the head of its entry list
+};
+
+// Exact, case-sensitive name lookup that gives the first index filed under
+// a name. Names are unique in each name space, so that is the first match in
+// file order.
+class NameIndex {
+ public:
+  std::int32_t find(std::string_view name) const;
+  void add(std::string_view name, std::int32_t index);  // keeps an earlier index
+  void clear() { std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>>().swap(map_); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> map_;
+};
+
+struct Lexicon {
+  std::vector<Alternation> alternations;  // in order of first appearance
+  std::vector<LexiconSection> sections;   // in order of first mention
+  std::vector<LexiconEntry> entries;      // in file order
+  std::int32_t initial_section = NO_SECTION;  // "INITIAL", set by a successful load
+
+  // Kept in step by add_alternation and add_section; records added any other
+  // way cannot be found by name.
+  NameIndex alternation_names;
+  NameIndex section_names;
+
+  std::int32_t alternation_count() const { return static_cast<std::int32_t>(alternations.size()); }
+  std::int32_t section_count() const { return static_cast<std::int32_t>(sections.size()); }
+};
+
+// The index of the alternation, or the section, named exactly `name`;
+// NO_ALTERNATION or NO_SECTION when there is none.
+std::int32_t find_alternation(const Lexicon& lexicon, std::string_view name);
+std::int32_t find_section(const Lexicon& lexicon, std::string_view name);
+
+// find_..., and when there is none, appends a record named `name` (an
+// alternation without members, a section without entries). Returns its index.
+std::int32_t add_alternation(Lexicon& lexicon, std::string_view name);
+std::int32_t add_section(Lexicon& lexicon, std::string_view name);
+
+// The merge operation of the section trees: puts entry `entry` at the end of
+// the list that starts at `head` (NO_ENTRY for none) and returns the head.
+std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t head);
+
+// Appends an entry and files it in the tree of section `section` under its
+// form (at most MAX_FORM_LETTERS letters deep). Returns the entry's index.
+std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
+                       std::int32_t continuation, std::string gloss);
+
+// Trims every array to its length once loading is complete.
+void trim_lexicon(Lexicon& lexicon);
+
+// Releases everything and leaves every field empty, initial_section included.
+void free_lexicon(Lexicon& lexicon);
+
+}  // namespace varno

@@ -1,0 +1,158 @@
+#include "lexicon/letter_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lexicon/tree_dump.h"
+
+namespace varno {
+namespace {
+
+using testing::dump_tree;
+
+// Keeps every item filed under one form, as "a+b" in the order filed.
+struct JoinItems {
+  std::vector<std::string>* texts;
+  std::int32_t operator()(std::int32_t added, std::int32_t existing) const {
+    if (existing == NO_ITEM) return added;
+    (*texts)[existing] += "+" + (*texts)[added];
+    return existing;
+  }
+};
+
+struct Filed {
+  LetterTree tree;
+  std::vector<std::string> texts;
+};
+
+Filed file_forms(const std::vector<std::string>& forms, int limit = MAX_FORM_LETTERS) {
+  Filed filed;
+  for (const std::string& form : forms) {
+    const auto item = static_cast<std::int32_t>(filed.texts.size());
+    filed.texts.push_back(std::to_string(item));
+    filed.tree.insert_form(form, item, JoinItems{&filed.texts}, limit);
+  }
+  return filed;
+}
+
+std::string dump_filed(const Filed& filed) {
+  return dump_tree(filed.tree, [&filed](std::int32_t item) { return filed.texts[item]; });
+}
+
+TEST(LetterTree, ShapesFollowInsertionOrder) {
+  struct Case {
+    std::vector<std::string> forms;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, "<empty>"},
+      // The root stands for the empty prefix and has no data of its own.
+      {{"abc"}, "a(b(c(=0)))"},
+      // A shorter form lands on the existing node, which keeps its child.
+      {{"ab", "a"}, "a(=1b(=0))"},
+      // A node without children gets its first one.
+      {{"a", "ab"}, "a(=0b(=1))"},
+      {{"ab", "ab"}, "a(b(=0+1))"},
+      // Children in order of first occurrence, not in byte order.
+      {{"b", "a"}, "b(=0)a(=1)"},
+      {{"cat", "car", "ca", "dog", "cat"}, "c(a(=2t(=0+4)r(=1)))d(o(g(=3)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const Filed filed = file_forms(c.forms);
+    EXPECT_EQ(dump_filed(filed), c.expected);
+  }
+}
+
+TEST(LetterTree, RootLettersAreTheFirstLettersInOrder) {
+  const Filed filed = file_forms({"xa", "ya", "xb", "za"});
+  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), "xyz");
+  EXPECT_EQ(filed.tree.item(LetterTree::ROOT), NO_ITEM);
+}
+
+TEST(LetterTree, ChildLookupAgreesWithLetters) {
+  // Every byte value, the NUL byte and bytes from 128 up included, as a
+  // child of one node: the run of child indices moves many times.
+  std::vector<std::string> forms;
+  for (int b = 255; b >= 0; --b) forms.push_back(std::string("q") + static_cast<char>(b));
+  Filed filed = file_forms(forms);
+  const std::int32_t q = filed.tree.child(LetterTree::ROOT, 'q');
+  ASSERT_NE(q, NO_NODE);
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::string_view letters = filed.tree.letters(q);
+    ASSERT_EQ(letters.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+      const char letter = letters[k];
+      EXPECT_EQ(static_cast<unsigned char>(letter), 255 - k);
+      const std::int32_t child = filed.tree.child(q, letter);
+      EXPECT_EQ(child, filed.tree.child_at(q, k));
+      EXPECT_EQ(filed.tree.item(child), k);
+      EXPECT_EQ(filed.tree.find(std::string("q") + letter), child);
+    }
+  };
+  check("while growing");
+  filed.tree.trim();
+  check("after trim");
+  // A trimmed tree keeps growing correctly.
+  filed.texts.push_back("r");
+  filed.tree.insert_form("r", 256, JoinItems{&filed.texts});
+  filed.texts.push_back("again");
+  filed.tree.insert_form("qz", 257, JoinItems{&filed.texts});
+  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), "qr");
+  EXPECT_EQ(filed.tree.item(filed.tree.find("r")), 256);
+  EXPECT_EQ(filed.texts[255 - 'z'], std::to_string(255 - 'z') + "+again");
+  check("after growing a trimmed tree");
+}
+
+TEST(LetterTree, AbsentLettersAndPaths) {
+  const Filed filed = file_forms({"ab"});
+  const std::int32_t b = filed.tree.find("ab");
+  ASSERT_NE(b, NO_NODE);
+  EXPECT_EQ(filed.tree.letters(b), "");
+  EXPECT_EQ(filed.tree.child(b, 'a'), NO_NODE);
+  EXPECT_EQ(filed.tree.child(LetterTree::ROOT, 'b'), NO_NODE);
+  EXPECT_EQ(filed.tree.find("abc"), NO_NODE);
+  EXPECT_EQ(filed.tree.find("b"), NO_NODE);
+  EXPECT_EQ(LetterTree().find(""), NO_NODE);
+}
+
+TEST(LetterTree, LettersBeyondTheLimitAreNotIndexed) {
+  const Filed short_limit = file_forms({"abcd", "abce"}, 2);
+  EXPECT_EQ(dump_filed(short_limit), "a(b(=0+1))");
+  const Filed no_letters = file_forms({"ab"}, 0);
+  EXPECT_EQ(dump_filed(no_letters), "=0");
+}
+
+TEST(LetterTree, DeepFormsNeitherOverflowTheStackNorPassTheLimit) {
+  // A form of 100,000 letters would need one stack frame per letter if
+  // building or releasing recursed; the default limit stops it at 10,000.
+  const std::string deep(100000, 'a');
+  Filed filed = file_forms({deep, deep.substr(0, 50000)});
+  EXPECT_EQ(filed.tree.node_count(), MAX_FORM_LETTERS + 1);
+  EXPECT_EQ(filed.tree.item(filed.tree.find(deep.substr(0, MAX_FORM_LETTERS))), 0);
+  EXPECT_EQ(filed.texts[0], "0+1");
+
+  Filed unlimited = file_forms({deep}, 1 << 30);
+  EXPECT_EQ(unlimited.tree.node_count(), 100001);
+  std::vector<std::int32_t> released;
+  unlimited.tree.free_letter_tree([&](std::int32_t item) { released.push_back(item); });
+  EXPECT_EQ(released, std::vector<std::int32_t>{0});
+  EXPECT_TRUE(unlimited.tree.empty());
+}
+
+TEST(LetterTree, ReleaseGivesEveryItemOnce) {
+  Filed filed = file_forms({"a", "ab", "b", "ab"});
+  std::vector<std::int32_t> released;
+  filed.tree.free_letter_tree([&](std::int32_t item) { released.push_back(item); });
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_TRUE(filed.tree.empty());
+  EXPECT_EQ(dump_tree(filed.tree), "<empty>");
+}
+
+}  // namespace
+}  // namespace varno
