@@ -1,5 +1,7 @@
 #include "lexicon/lexicon.h"
 
+#include "lexicon/language.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,14 +77,17 @@ TEST(Lexicon, NamesAreFoundExactlyInSeparateNameSpaces) {
 }
 
 TEST(Lexicon, FreeLeavesEverythingEmpty) {
-  Lexicon lexicon;
+  Language language;
+  language.rules.alphabet = "a";
+  Lexicon& lexicon = language.lexicon;
   const std::int32_t s = add_section(lexicon, "INITIAL");
   add_alternation(lexicon, "A");
   lexicon.alternations[0].member_sections.push_back(s);
   add_entry(lexicon, s, "a", 0, "g");
   lexicon.initial_section = s;
   trim_lexicon(lexicon);
-  free_lexicon(lexicon);
+  free_lexicon(language);
+  EXPECT_EQ(language.rules.alphabet, "a");
   EXPECT_TRUE(lexicon.alternations.empty());
   EXPECT_TRUE(lexicon.sections.empty());
   EXPECT_TRUE(lexicon.entries.empty());
