@@ -1,0 +1,100 @@
+#include "common/record_reader.h"
+
+#include "common/text_scan.h"
+
+namespace varno {
+
+namespace {
+
+// A marker longer than this drops its field.
+constexpr std::size_t MAX_MARKER_LENGTH = 78;
+
+}  // namespace
+
+std::vector<RecordField> CodedRecord::fields() const {
+  std::vector<RecordField> out;
+  out.reserve(terminators_.size());
+  std::size_t begin = 0;
+  for (std::size_t end : terminators_) {
+    out.push_back({bytes_[begin], std::string_view(bytes_).substr(begin + 1, end - begin - 1)});
+    begin = end + 1;
+  }
+  return out;
+}
+
+void RecordReader::start_file(std::FILE* in, int comment_char) {
+  in_ = in;
+  comment_char_ = comment_char;
+  at_end_ = false;
+  record_.bytes_.clear();
+  record_.terminators_.clear();
+}
+
+// Ends the field whose text (everything after its backslash) starts at
+// `field_start` and runs to the end of the buffer: codes it and adds its
+// terminator, or takes it back. Returns whether it was kept.
+bool RecordReader::end_field(std::size_t field_start, const CodeTable& table) {
+  std::string& buf = record_.bytes_;
+  std::size_t marker_end = field_start;
+  while (marker_end < buf.size() && !is_white(buf[marker_end])) ++marker_end;
+  const std::size_t marker_length = marker_end - field_start;
+  std::optional<char> code;
+  if (marker_length > 0 && marker_length <= MAX_MARKER_LENGTH && marker_end < buf.size()) {
+    code = table.code_for(std::string_view(buf).substr(field_start, marker_length));
+  }
+  if (!code) {
+    buf.resize(field_start);
+    return false;
+  }
+  buf[field_start] = *code;
+  for (std::size_t i = field_start + 1; i < marker_end; ++i) buf[i] = ' ';
+  record_.terminators_.push_back(buf.size());
+  buf.push_back('\0');
+  return true;
+}
+
+const CodedRecord* RecordReader::read_record(const CodeTable& table) {
+  if (at_end_) return nullptr;
+  std::string& buf = record_.bytes_;
+  buf.clear();
+  record_.terminators_.clear();
+  std::size_t field_start = 0;
+  char last = '\n';  // so that a backslash at the very start begins a field
+  for (;;) {
+    int c = in_ ? std::getc(in_) : EOF;
+    if (c == EOF || (c == '\\' && last == '\n')) {
+      end_field(field_start, table);
+      field_start = buf.size();
+      if (c == EOF) break;
+      continue;
+    }
+    if (c == comment_char_) {
+      do c = std::getc(in_);
+      while (c != EOF && c != '\n');
+      if (c == EOF) {
+        end_field(field_start, table);
+        break;
+      }
+    } else if (c == '\r') {
+      const int next = std::getc(in_);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, in_);
+      }
+    }
+    buf.push_back(static_cast<char>(c));
+    last = static_cast<char>(c);
+  }
+  buf.push_back(END_OF_RECORD);
+  at_end_ = true;
+  return &record_;
+}
+
+void RecordReader::release_record(const CodedRecord* record) {
+  if (record != &record_) return;
+  record_.bytes_.clear();
+  record_.terminators_.clear();
+}
+
+}  // namespace varno

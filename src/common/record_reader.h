@@ -1,0 +1,73 @@
+// The reader of marked-field files (the control file and the text-input
+// control file): a field begins with a backslash marker at the very start of
+// a line and runs up to the next such line.
+//
+// One record spans the whole file. The reader removes comments, splits the
+// text into fields, drops the fields whose marker the caller's CodeTable does
+// not hold, and writes each kept field as its code character, the marker's
+// remaining characters as blanks, the rest of the field (line feeds
+// included) and a zero byte; END_OF_RECORD follows the last field. A carriage
+// return directly before a line feed is not stored, so such files read like
+// files with plain line feeds. The reader reports nothing; a read error counts
+// as the end of the file. A record has no size limit of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/code_table.h"
+
+namespace varno {
+
+inline constexpr char END_OF_RECORD = 0x18;
+
+// One kept field: its code and its text, from the byte after the code up to
+// (not including) the terminator. The text starts with the blanks that stand
+// for the marker's remaining characters; callers skip white space first.
+struct RecordField {
+  char code;
+  std::string_view text;
+};
+
+class CodedRecord {
+ public:
+  // The record exactly as laid out, END_OF_RECORD included.
+  std::string_view bytes() const { return bytes_; }
+  // The kept fields in file order. Their texts view this record. A zero byte
+  // read from the file stays part of its field's text.
+  std::vector<RecordField> fields() const;
+
+ private:
+  friend class RecordReader;
+  std::string bytes_;
+  std::vector<std::size_t> terminators_;  // offset of each field's zero byte
+};
+
+class RecordReader {
+ public:
+  // Attaches the reader to `in` (not owned; it must stay open while records
+  // are read), with `comment_char` (a byte value) starting comments that run
+  // to the end of their line. Clears the end-of-input mark.
+  void start_file(std::FILE* in, int comment_char);
+
+  // Reads the rest of the file as one record and returns it, or nullptr when
+  // the file has already been read to its end. The record belongs to the
+  // reader and stays valid until release_record or the next read_record.
+  const CodedRecord* read_record(const CodeTable& table);
+
+  // Gives the record back; nullptr is ignored.
+  void release_record(const CodedRecord* record);
+
+ private:
+  bool end_field(std::size_t field_start, const CodeTable& table);
+
+  std::FILE* in_ = nullptr;
+  int comment_char_ = ';';
+  bool at_end_ = false;
+  CodedRecord record_;
+};
+
+}  // namespace varno
