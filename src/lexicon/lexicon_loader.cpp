@@ -1,0 +1,307 @@
+// The loader reads tokens and dispatches on the keyword that leads each
+// block; a block reader returns the keyword (or the end of the file) that
+// ended its block, and that is dispatched next. While an included file is
+// read, its own reader is current; when it ends, reading resumes in the
+// main file on the line after the one that named it.
+#include "lexicon/lexicon_loader.h"
+
+#include <sys/stat.h>
+
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "common/text_scan.h"
+
+#include "common/file_handle.h"
+#include "driver/file_name.h"
+#include "rules/token_reader.h"
+
+namespace varno {
+
+namespace {
+
+enum Message {
+  NOT_OPENED = 300,
+  NO_DATA,
+  MISSING_ALTERNATION_NAME,
+  EMPTY_ALTERNATION,
+  REOPENED_ALTERNATION,
+  NO_SECTIONS,
+  MISSING_SECTION_NAME,
+  UNLISTED_SECTION,
+  MISSING_CONTINUATION,
+  BAD_CONTINUATION,
+  MISSING_GLOSS,
+  BAD_GLOSS,
+  BAD_FORM_CHARACTER,
+  NO_INITIAL,
+  NESTED_INCLUDE,
+  MISSING_INCLUDE_NAME,
+  INCLUDE_NOT_OPENED,
+  BAD_KEYWORD,
+};
+
+constexpr bool messages_in_order() {
+  for (std::size_t i = 0; i < std::size(LEXICON_MESSAGES); ++i) {
+    if (LEXICON_MESSAGES[i].number != NOT_OPENED + static_cast<int>(i)) return false;
+  }
+  return std::size(LEXICON_MESSAGES) == BAD_KEYWORD - NOT_OPENED + 1;
+}
+static_assert(messages_in_order(), "message(n) finds message n at n - 300");
+
+const MessageDef& message(Message number) { return LEXICON_MESSAGES[number - NOT_OPENED]; }
+
+enum class Keyword { NONE, ALTERNATION, LEXICON, INCLUDE, END };
+
+Keyword keyword_of(std::string_view token) {
+  if (token == "ALTERNATION") return Keyword::ALTERNATION;
+  if (token == "LEXICON") return Keyword::LEXICON;
+  if (token == "INCLUDE") return Keyword::INCLUDE;
+  if (token == "END") return Keyword::END;
+  return Keyword::NONE;
+}
+
+// What ends a block: the end of the file, a keyword, or (at the top level
+// only) some other token.
+struct BlockEnd {
+  std::optional<std::string_view> token;
+  Keyword keyword = Keyword::NONE;
+};
+
+BlockEnd block_end(std::optional<std::string_view> token) {
+  return {token, token ? keyword_of(*token) : Keyword::NONE};
+}
+
+bool is_keyword(std::optional<std::string_view> token) {
+  return token && keyword_of(*token) != Keyword::NONE;
+}
+
+// A directory opens for reading on some systems and then reads as nothing;
+// it is treated as a file that cannot be opened.
+FilePtr open_for_reading(const std::string& name) {
+  FilePtr file(std::fopen(name.c_str(), "r"));
+  struct stat status;
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) file.reset();
+  return file;
+}
+
+struct SourceFile {
+  SourceFile(FilePtr opened, std::string file_name, int comment_char)
+      : file(std::move(opened)), name(std::move(file_name)), reader(file.get(), comment_char) {}
+  FilePtr file;
+  std::string name;
+  TokenReader reader;
+};
+
+class LexiconLoader {
+ public:
+  LexiconLoader(Language& language, int comment_char, std::FILE* err)
+      : rules_(language.rules), lexicon_(language.lexicon), comment_char_(comment_char), err_(err) {}
+
+  // The whole load; false after an error (the caller empties the lexicon).
+  bool load(const std::string& file_name);
+
+ private:
+  SourceFile& current() { return included_ ? *included_ : *main_; }
+  TokenReader& reader() { return current().reader; }
+
+  // A message with the line and the name of the file being read.
+  template <class... Args>
+  void report_here(MessageKind kind, Message number, Args... args) {
+    report_message(err_, kind, message(number), reader().line(), current().name.c_str(), args...);
+  }
+  template <class... Args>
+  void error_here(Message number, Args... args) {
+    report_here(MessageKind::Error, number, args...);
+  }
+  // A message without a place, about the main file.
+  void error_about_main(Message number) {
+    report_message(err_, MessageKind::Error, message(number), std::nullopt, nullptr,
+                   main_->name.c_str());
+  }
+
+  std::optional<BlockEnd> read_alternation();
+  std::optional<BlockEnd> read_lexicon_section();
+  std::optional<BlockEnd> read_include();
+  bool read_entry(std::int32_t section, std::string_view form);
+
+  const RuleSet& rules_;
+  Lexicon& lexicon_;
+  int comment_char_;
+  std::FILE* err_;
+  std::unique_ptr<SourceFile> main_;
+  std::unique_ptr<SourceFile> included_;
+};
+
+bool LexiconLoader::load(const std::string& file_name) {
+  FilePtr file = open_for_reading(file_name);
+  if (!file) {
+    report_message(err_, MessageKind::Error, message(NOT_OPENED), std::nullopt, nullptr,
+                   file_name.c_str());
+    return false;
+  }
+  std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
+  main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_);
+
+  BlockEnd next = block_end(reader().next_token());
+  for (;;) {
+    if (next.keyword == Keyword::NONE && next.token) {
+      error_here(BAD_KEYWORD, std::string(*next.token).c_str());
+      return false;
+    }
+    if (next.keyword == Keyword::END || !next.token) {
+      if (!included_) break;
+      // The included file is done: the main file goes on with the line
+      // after the one that named it.
+      included_.reset();
+      main_->reader.rest_of_line();
+      next = block_end(reader().next_token());
+      continue;
+    }
+    std::optional<BlockEnd> ended;
+    if (next.keyword == Keyword::ALTERNATION) {
+      ended = read_alternation();
+    } else if (next.keyword == Keyword::LEXICON) {
+      ended = read_lexicon_section();
+    } else {
+      ended = read_include();
+    }
+    if (!ended) return false;
+    next = *ended;
+  }
+
+  if (lexicon_.alternations.empty() && lexicon_.sections.empty()) {
+    error_about_main(NO_DATA);
+    return false;
+  }
+  if (lexicon_.sections.empty()) {
+    error_about_main(NO_SECTIONS);
+    return false;
+  }
+  trim_lexicon(lexicon_);
+  lexicon_.initial_section = find_section(lexicon_, "INITIAL");
+  if (lexicon_.initial_section == NO_SECTION) {
+    report_message(err_, MessageKind::Error, message(NO_INITIAL), std::nullopt, nullptr);
+    return false;
+  }
+  return true;
+}
+
+std::optional<BlockEnd> LexiconLoader::read_include() {
+  if (included_) {
+    error_here(NESTED_INCLUDE);
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> token = reader().next_token();
+  if (!token) {
+    error_here(MISSING_INCLUDE_NAME);
+    return std::nullopt;
+  }
+  const std::string name = *make_file_name(std::string(*token), std::nullopt, ".lex");
+  FilePtr file = open_for_reading(name);
+  if (!file) {
+    error_here(INCLUDE_NOT_OPENED, name.c_str());
+    return std::nullopt;
+  }
+  included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_);
+  return block_end(reader().next_token());
+}
+
+std::optional<BlockEnd> LexiconLoader::read_alternation() {
+  const std::optional<std::string_view> name = reader().next_token();
+  if (!name || is_keyword(name)) {
+    error_here(MISSING_ALTERNATION_NAME);
+    return std::nullopt;
+  }
+  std::int32_t alternation = find_alternation(lexicon_, *name);
+  if (alternation != NO_ALTERNATION) {
+    report_message(err_, MessageKind::Warning, message(REOPENED_ALTERNATION), std::nullopt,
+                   current().name.c_str(), lexicon_.alternations[alternation].name.c_str());
+  } else {
+    alternation = add_alternation(lexicon_, *name);
+  }
+  std::optional<std::string_view> token = reader().next_token();
+  for (; token && !is_keyword(token); token = reader().next_token()) {
+    const std::int32_t section = add_section(lexicon_, *token);
+    lexicon_.alternations[alternation].member_sections.push_back(section);
+  }
+  Alternation& read = lexicon_.alternations[alternation];
+  if (read.member_sections.empty()) {
+    report_here(MessageKind::Warning, EMPTY_ALTERNATION, read.name.c_str());
+  } else {
+    read.member_sections.shrink_to_fit();
+  }
+  return block_end(token);
+}
+
+std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
+  const std::optional<std::string_view> name = reader().next_token();
+  if (!name || is_keyword(name)) {
+    error_here(MISSING_SECTION_NAME);
+    return std::nullopt;
+  }
+  std::int32_t section = find_section(lexicon_, *name);
+  if (section == NO_SECTION) {
+    if (*name != "INITIAL") {
+      report_here(MessageKind::Warning, UNLISTED_SECTION, std::string(*name).c_str());
+    }
+    section = add_section(lexicon_, *name);
+  }
+  for (;;) {
+    const std::optional<std::string_view> form = reader().next_token();
+    if (!form || is_keyword(form)) return block_end(form);
+    if (!read_entry(section, *form)) return std::nullopt;
+  }
+}
+
+bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
+  for (char c : form_token) {
+    if (!rules_.is_form_symbol(c)) {
+      error_here(BAD_FORM_CHARACTER, c);
+      return false;
+    }
+  }
+  // The views point into the reader's line, which the next line replaces.
+  std::string form(form_token);
+  const std::optional<std::string_view> continuation = reader().next_on_line();
+  if (!continuation || is_keyword(continuation)) {
+    error_here(MISSING_CONTINUATION, form.c_str());
+    return false;
+  }
+  std::int32_t alternation = find_alternation(lexicon_, *continuation);
+  if (alternation == NO_ALTERNATION &&
+      !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
+        continuation->front() == rules_.boundary_symbol)) {
+    error_here(BAD_CONTINUATION, std::string(*continuation).c_str(), form.c_str());
+    return false;
+  }
+  const std::string_view field = skip_white(reader().rest_of_line().value_or(std::string_view()));
+  if (field.empty()) {
+    error_here(MISSING_GLOSS, form.c_str());
+    return false;
+  }
+  const std::size_t close = field.find(field.front(), 1);
+  if (close == std::string_view::npos) {
+    error_here(BAD_GLOSS, std::string(field).c_str(), form.c_str());
+    return false;
+  }
+  add_entry(lexicon_, section, std::move(form), alternation, std::string(field.substr(1, close - 1)));
+  return true;
+}
+
+}  // namespace
+
+int load_lexicon(const std::string& file_name, Language& language, int comment_char,
+                 std::FILE* err) {
+  free_lexicon(language);
+  LexiconLoader loader(language, comment_char, err);
+  if (loader.load(file_name)) return 0;
+  // The loader's files close as it goes; what it built goes with them.
+  free_lexicon(language);
+  return -1;
+}
+
+}  // namespace varno
