@@ -21,22 +21,28 @@ std::int32_t find_section(const Lexicon& lexicon, std::string_view name) {
   return lexicon.section_names.find(name);
 }
 
+namespace {
+
+// Appends a record named `name` unless the index knows the name already.
+template <class Record>
+std::int32_t find_or_append(std::vector<Record>& records, NameIndex& names,
+                            std::string_view name) {
+  const std::int32_t found = names.find(name);
+  if (found != -1) return found;
+  const auto added = static_cast<std::int32_t>(records.size());
+  records.push_back(Record{std::string(name), {}});
+  names.add(name, added);
+  return added;
+}
+
+}  // namespace
+
 std::int32_t add_alternation(Lexicon& lexicon, std::string_view name) {
-  std::int32_t found = find_alternation(lexicon, name);
-  if (found != NO_ALTERNATION) return found;
-  found = lexicon.alternation_count();
-  lexicon.alternations.push_back(Alternation{std::string(name), {}});
-  lexicon.alternation_names.add(name, found);
-  return found;
+  return find_or_append(lexicon.alternations, lexicon.alternation_names, name);
 }
 
 std::int32_t add_section(Lexicon& lexicon, std::string_view name) {
-  std::int32_t found = find_section(lexicon, name);
-  if (found != NO_SECTION) return found;
-  found = lexicon.section_count();
-  lexicon.sections.push_back(LexiconSection{std::string(name), {}});
-  lexicon.section_names.add(name, found);
-  return found;
+  return find_or_append(lexicon.sections, lexicon.section_names, name);
 }
 
 std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t head) {

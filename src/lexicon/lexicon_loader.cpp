@@ -13,9 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "common/text_scan.h"
-
 #include "common/file_handle.h"
+#include "common/text_scan.h"
 #include "driver/file_name.h"
 #include "rules/token_reader.h"
 
@@ -123,6 +122,9 @@ class LexiconLoader {
                    main_->name.c_str());
   }
 
+  // The name after ALTERNATION or LEXICON; reports `missing` when there is
+  // none or it is a keyword.
+  std::optional<std::string_view> read_block_name(Message missing);
   std::optional<BlockEnd> read_alternation();
   std::optional<BlockEnd> read_lexicon_section();
   std::optional<BlockEnd> read_include();
@@ -210,12 +212,16 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
   return block_end(reader().next_token());
 }
 
-std::optional<BlockEnd> LexiconLoader::read_alternation() {
+std::optional<std::string_view> LexiconLoader::read_block_name(Message missing) {
   const std::optional<std::string_view> name = reader().next_token();
-  if (!name || is_keyword(name)) {
-    error_here(MISSING_ALTERNATION_NAME);
-    return std::nullopt;
-  }
+  if (name && !is_keyword(name)) return name;
+  error_here(missing);
+  return std::nullopt;
+}
+
+std::optional<BlockEnd> LexiconLoader::read_alternation() {
+  const std::optional<std::string_view> name = read_block_name(MISSING_ALTERNATION_NAME);
+  if (!name) return std::nullopt;
   std::int32_t alternation = find_alternation(lexicon_, *name);
   if (alternation != NO_ALTERNATION) {
     report_message(err_, MessageKind::Warning, message(REOPENED_ALTERNATION), std::nullopt,
@@ -238,11 +244,8 @@ std::optional<BlockEnd> LexiconLoader::read_alternation() {
 }
 
 std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
-  const std::optional<std::string_view> name = reader().next_token();
-  if (!name || is_keyword(name)) {
-    error_here(MISSING_SECTION_NAME);
-    return std::nullopt;
-  }
+  const std::optional<std::string_view> name = read_block_name(MISSING_SECTION_NAME);
+  if (!name) return std::nullopt;
   std::int32_t section = find_section(lexicon_, *name);
   if (section == NO_SECTION) {
     if (*name != "INITIAL") {
