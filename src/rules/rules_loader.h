@@ -1,0 +1,18 @@
+// Loading the rules file of a language into its RuleSet.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "rules/rule_set.h"
+
+namespace varno {
+
+// Reads the rules file `file_name` into `rules`, reporting numbered messages
+// 200-243 and the line "Rules being loaded from <name>" on `err`. Returns 0
+// on success, with the feasible pairs computed and the rules checked against
+// them; -1 after a reported error, with `rules` left empty (or untouched
+// when the file could not be opened). `comment_char` is a byte value 0-255.
+int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err);
+
+}  // namespace varno
