@@ -9,6 +9,8 @@
 // pairs are computed and every rule is checked against them.
 #include "rules/rules_loader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -205,10 +207,19 @@ bool read_declarations(const RulesFile& f) {
   return true;
 }
 
+// A directory opens for reading here and then reads as nothing; it is
+// reported as a file that cannot be opened.
+FilePtr open_for_reading(const std::string& name) {
+  FilePtr file(std::fopen(name.c_str(), "r"));
+  struct stat status;
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) file.reset();
+  return file;
+}
+
 }  // namespace
 
 int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err) {
-  FilePtr file(std::fopen(file_name.c_str(), "r"));
+  FilePtr file = open_for_reading(file_name);
   if (!file) {
     report_message(err, MessageKind::Error, rule_message(200), std::nullopt, nullptr,
                    file_name.c_str());

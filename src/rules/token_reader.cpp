@@ -1,5 +1,7 @@
 #include "rules/token_reader.h"
 
+#include <cstring>
+
 #include "common/text_scan.h"
 
 namespace varno {
@@ -23,13 +25,26 @@ bool TokenReader::read_physical_line() {
   ++line_;
   if (buffer_.capacity() > KEPT_BUFFER_BYTES) buffer_ = std::string();
   buffer_.clear();
-  int c = std::getc(file_);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    buffer_.push_back(static_cast<char>(c));
-    c = std::getc(file_);
+  bool got_any = false;
+  for (;;) {
+    if (chunk_pos_ == chunk_end_) {
+      chunk_pos_ = 0;
+      chunk_end_ = std::fread(chunk_.data(), 1, chunk_.size(), file_);
+      if (chunk_end_ == 0) return got_any;
+    }
+    got_any = true;
+    const char* start = chunk_.data() + chunk_pos_;
+    const std::size_t available = chunk_end_ - chunk_pos_;
+    const void* newline = std::memchr(start, '\n', available);
+    if (newline) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+      buffer_.append(start, length);
+      chunk_pos_ += length + 1;
+      return true;
+    }
+    buffer_.append(start, available);
+    chunk_pos_ = chunk_end_;
   }
-  return true;
 }
 
 std::optional<std::string_view> TokenReader::read_line() {

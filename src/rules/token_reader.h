@@ -1,8 +1,9 @@
 // The comment-stripping, line-counting token reader of the rules file and
 // the lexicon file.
 //
-// A reader works on one open stream it does not own. It reads the stream a
-// line at a time: the comment character cuts a line, trailing and leading
+// A reader works on one open stream it does not own, and reads it ahead in
+// blocks, so nothing else may read that stream meanwhile. It yields a line at
+// a time: the comment character cuts a line, trailing and leading
 // white space goes, and a line that held only a comment is skipped (but
 // counted). Tokens are runs of bytes between delimiter bytes; the loaders use
 // WHITESPACE as delimiters, so line ends separate tokens like blanks.
@@ -12,6 +13,7 @@
 // next call of read_line (directly or through next_token reading a line).
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -69,6 +71,10 @@ class TokenReader {
 
   std::FILE* file_;
   int comment_char_;
+  // Bytes read from the file ahead of the current line.
+  std::array<char, 16384> chunk_;
+  std::size_t chunk_pos_ = 0;
+  std::size_t chunk_end_ = 0;
   int line_ = 0;
   std::string buffer_;
   std::string_view cursor_;

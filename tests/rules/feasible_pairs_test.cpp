@@ -16,7 +16,7 @@ using testing::load_text;
 // Alphabet a-f, NULL 0, ANY =, BOUNDARY #; subsets for the precedence cases.
 const std::string DECLARATIONS =
     "ALPHABET abcdef\nNULL 0\nANY =\nBOUNDARY #\n"
-    "SUBSET N a 0\nSUBSET V a b c d\nSUBSET W a e f\nSUBSET X b c\n";
+    "SUBSET N a 0\nSUBSET V a b c d\nSUBSET Wide a e f\nSUBSET X b c\n";
 
 // A one-state rule whose columns are written "lexical:surface", separated by
 // blanks; every entry returns to state 1.
@@ -105,9 +105,9 @@ TEST(FeasiblePairs, ExpansionsAndMessages) {
        "r: [=:= n=7 aa ab ba ca 0a a0] [X:X n=1 bb]\n"
        "feasible aa ab ba bb ca 0a a0",
        ""},
-      {"sizes before any removal decide", rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "V:V W:W X:X"),
+      {"sizes before any removal decide", rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "V:V Wide:Wide X:X"),
        "p: [a:a n=1 aa] [b:b n=1 bb] [c:c n=1 cc] [d:d n=1 dd] [e:e n=1 ee] [f:f n=1 ff]\n"
-       "q: [V:V n=4 dd] [W:W n=3 aa ee ff] [X:X n=2 bb cc]\n"
+       "q: [V:V n=4 dd] [Wide:Wide n=3 aa ee ff] [X:X n=2 bb cc]\n"
        "feasible aa bb cc dd ee ff",
        ""},
       {"241 order and 242 after them, rule by rule",

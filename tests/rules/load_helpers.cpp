@@ -1,6 +1,6 @@
 #include "rules/load_helpers.h"
 
-#include <regex>
+#include <string_view>
 
 #include "rules/rules_loader.h"
 #include "support/capture.h"
@@ -9,29 +9,34 @@ namespace varno::testing {
 
 namespace {
 
+bool take(std::string_view& rest, std::string_view prefix) {
+  if (rest.substr(0, prefix.size()) != prefix) return false;
+  rest.remove_prefix(prefix.size());
+  return true;
+}
+
 std::string compact_messages(const std::string& raw, const std::string& file) {
   std::string out;
-  const std::string loading = "Rules being loaded from " + file + "\n";
-  std::string rest = raw;
-  if (rest.compare(0, loading.size(), loading) == 0) rest.erase(0, loading.size());
-  static const std::regex message(
-      "\n(ERROR|WARNING) (\\d{3})(?: on line (-?\\d+) of ([^:\n]*)| in ([^:\n]*))?:\n    "
-      "([^\n]*)\n");
-  std::smatch m;
-  while (std::regex_search(rest, m, message, std::regex_constants::match_continuous)) {
-    const bool error = m[1] == "ERROR";
-    out += error ? "E" : "W";
-    out += m[2].str();
-    if (m[3].matched) out += "@" + m[3].str() + (m[4] == file ? "" : " of " + m[4].str());
-    if (m[5].matched) out += " in " + (m[5] == file ? std::string("file") : m[5].str());
-    out += " " + m[6].str() + "\n";
-    rest = m.suffix();
-    if (error) {
-      if (rest.empty() || rest[0] != '\n') return out + "[error without empty line]" + rest;
-      rest.erase(0, 1);
-    }
+  std::string_view rest = raw;
+  take(rest, "Rules being loaded from " + file + "\n");
+  while (!rest.empty()) {
+    const bool error = take(rest, "\nERROR ");
+    if (!error && !take(rest, "\nWARNING ")) break;
+    const std::size_t body = rest.find(":\n    ");
+    const std::size_t end = rest.find('\n', body == std::string_view::npos ? 0 : body + 6);
+    if (body == std::string_view::npos || end == std::string_view::npos) break;
+    // "201 on line 3 of <file>", "229" or "200 in <file>"
+    std::string head(rest.substr(0, body));
+    const std::string text(rest.substr(body + 6, end - body - 6));
+    rest.remove_prefix(end + 1);
+    if (error && !take(rest, "\n")) return out + "[error without empty line]" + std::string(rest);
+    const std::string of_file = " of " + file;
+    if (head.size() > of_file.size() && head.ends_with(of_file)) head.resize(head.size() - of_file.size());
+    const std::size_t on_line = head.find(" on line ");
+    if (on_line != std::string::npos) head.replace(on_line, 9, "@");
+    out += (error ? "E" : "W") + head + " " + text + "\n";
   }
-  return rest.empty() ? out : out + "[unparsed]" + rest;
+  return rest.empty() ? out : out + "[unparsed]" + std::string(rest);
 }
 
 }  // namespace

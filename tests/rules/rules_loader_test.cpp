@@ -121,6 +121,7 @@ TEST(LoadRules, DeclarationsAreRead) {
       "ANY =\n"
       "BOUNDARY #\n"
       "SUBSET Vowels a\xe9 0\n"
+      "RULE |r| 1 2 a = a \xe9 1: 1 1\n"  // the symbol = wins over the subset =
       "END\n"
       "anything at all, never read: ALPHABET\n");
   EXPECT_EQ(result.status, 0);
@@ -130,7 +131,11 @@ TEST(LoadRules, DeclarationsAreRead) {
             "subset = ab\n"
             "subset Vowels a\xe9"
             "0\n"
-            "feasible\n");
+            "rule [r] 1x2\n"
+            "  a:a 1/1 n=1 a:a\n"
+            "  =:\xe9 8/1 n=0\n"
+            "  1: 1 1\n"
+            "feasible a:a\n");
 }
 
 TEST(LoadRules, EndOfFileClosesLikeEnd) {
@@ -163,15 +168,17 @@ TEST(LoadRules, MessageBytesAndLoadingLine) {
                                 ":\n    Value given for ANY symbol was already declared for BOUNDARY\n\n");
 }
 
-TEST(LoadRules, MissingFileLeavesTheRuleSetAlone) {
+TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
   testing::TempDir dir;
-  const std::string file = (dir.path() / "absent.rul").string();
-  testing::CapturedStream err;
-  RuleSet rules;
-  rules.alphabet = "kept";
-  EXPECT_EQ(load_rules(file, rules, ';', err.get()), -1);
-  EXPECT_EQ(err.contents(), "\nERROR 200:\n    Rules file could not be opened: " + file + "\n\n");
-  EXPECT_EQ(rules.alphabet, "kept");
+  for (const std::string& file : {(dir.path() / "absent.rul").string(), dir.path().string()}) {
+    SCOPED_TRACE(file);
+    testing::CapturedStream err;
+    RuleSet rules;
+    rules.alphabet = "kept";
+    EXPECT_EQ(load_rules(file, rules, ';', err.get()), -1);
+    EXPECT_EQ(err.contents(), "\nERROR 200:\n    Rules file could not be opened: " + file + "\n\n");
+    EXPECT_EQ(rules.alphabet, "kept");
+  }
 }
 
 TEST(LoadRules, ALoadReplacesWhatWasThere) {
