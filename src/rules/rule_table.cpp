@@ -67,29 +67,29 @@ bool read_count(const RulesFile& f, int max, const MessageDef& invalid, int& cou
   return true;
 }
 
+// One header token, which must be a symbol or a subset name.
+bool read_header(const RulesFile& f, const MessageDef& invalid, std::string& token_out,
+                 SymbolKind& kind_out) {
+  const Token token = rule_token(f);
+  if (!token) return false;
+  kind_out = f.rules.classify_symbol(*token);
+  if (kind_out == KIND_NONE) {
+    f.error_here(invalid, std::string(*token).c_str());
+    return false;
+  }
+  token_out = std::string(*token);
+  return true;
+}
+
 bool read_headers(const RulesFile& f, Rule& rule) {
+  // Columns are created as their tokens arrive, not from the declared count.
   for (int c = 0; c < rule.column_count; ++c) {
-    const Token token = rule_token(f);
-    if (!token) return false;
-    const SymbolKind kind = f.rules.classify_symbol(*token);
-    if (kind == KIND_NONE) {
-      f.error_here(rule_message(236), std::string(*token).c_str());
-      return false;
-    }
-    RuleColumn& column = rule.columns.emplace_back();
-    column.lexical = std::string(*token);
-    column.lexical_kind = kind;
+    RuleColumn column;
+    if (!read_header(f, rule_message(236), column.lexical, column.lexical_kind)) return false;
+    rule.columns.push_back(std::move(column));
   }
   for (RuleColumn& column : rule.columns) {
-    const Token token = rule_token(f);
-    if (!token) return false;
-    const SymbolKind kind = f.rules.classify_symbol(*token);
-    if (kind == KIND_NONE) {
-      f.error_here(rule_message(237), std::string(*token).c_str());
-      return false;
-    }
-    column.surface = std::string(*token);
-    column.surface_kind = kind;
+    if (!read_header(f, rule_message(237), column.surface, column.surface_kind)) return false;
   }
   return true;
 }

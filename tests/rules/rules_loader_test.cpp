@@ -150,7 +150,7 @@ TEST(LoadRules, EndOfFileClosesLikeEnd) {
 }
 
 TEST(LoadRules, LongSubsetNameIsCut) {
-  const std::string name(300, 'N');
+  const std::string name(3u << 20, 'N');  // a line of megabytes
   const testing::LoadResult result =
       load_text("ALPHABET a\nNULL 0\nANY =\nBOUNDARY #\nSUBSET " + name + " a\nSUBSET " +
                 name.substr(0, 255) + "X a\nEND\n");
