@@ -1,0 +1,476 @@
+// The recognition engine.
+//
+// A word is recognized by walking the lexicon's letter trees while the
+// two-level rules run in step over the pairs of lexical and surface
+// characters. The search is depth-first and exhaustive, and at every
+// position it tries, in this order:
+//   1. the entries whose form ends here: through each member section of an
+//      entry's continuation class, in member order, or, at the end of the
+//      word, as an analysis when the entry's continuation is BOUNDARY and the
+//      rules accept the closing boundary and stand in final states;
+//   2. the feasible pairs x:NULL, in pair order, for every letter x of the
+//      node: a lexical letter that leaves no trace in the word;
+//   3. the feasible pairs for the next character of the word, in pair order;
+//      a lexical NULL among them matches the character without a letter of
+//      the tree, and is tried only when no continuation class taken here led
+//      to an analysis or NULL is a letter of the node;
+//   4. the NULL letter of the tree, which is skipped without a pair.
+//
+// The search runs on an explicit stack of frames, one per level, so that no
+// word length can exhaust the call stack. Each frame keeps a cursor into the
+// alternatives of its current step; pushing a child suspends the frame,
+// popping the child resumes it where it stopped. Backtracking costs nothing
+// beyond the pop: the lexical and gloss buffers are shared by all levels,
+// each level writing only at or beyond its own length, and the rule states of
+// level d live in row d of one array, row d + 1 serving as the scratch vector
+// of the alternative being tried and becoming the child's states.
+//
+// The rules run from tables compiled once: for each rule and each current
+// state, the next state after each feasible pair, found as the leftmost
+// column that holds the pair. A step therefore costs one load per rule.
+//
+// Cycle guard. Entries whose forms are made of NULL letters, or of letters
+// paired with the NULL surface symbol, can lead back to a section already on
+// the path without consuming any of the word. The search below a section
+// root depends only on the section, the position in the word and the rule
+// states (the buffers affect what is recorded, never what is tried), so a
+// path that enters a section again at the same position with the same states
+// would repeat itself without end. Exactly such an entry is cut, with
+// WARNING 805 once per word; a return with different states, or after
+// consuming input, is followed as usual. Every path is then finite, because
+// each step inside a tree either descends or consumes input and only
+// finitely many (section, position, states) entries exist.
+#include "recognizer/recognizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "recognizer/recognition_trace.h"
+#include "recognizer/recognizer_messages.h"
+
+namespace varno {
+
+namespace {
+
+constexpr unsigned BYTE_VALUES = 256;
+
+unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
+
+void report_error(std::FILE* err, const MessageDef& def, auto... args) {
+  report_message(err, MessageKind::Error, def, std::nullopt, nullptr, args...);
+}
+
+}  // namespace
+
+Recognizer::Recognizer(const Language& language)
+    : rules_(language.rules), lexicon_(language.lexicon) {
+  rule_count_ = rules_.rules.size();
+  pair_count_ = static_cast<int>(std::min(rules_.feasible_lexical.size(),
+                                          rules_.feasible_surface.size()));
+  null_symbol_ = rules_.null_symbol;
+  for (unsigned c = 1; c < BYTE_VALUES; ++c) {
+    form_symbol_[c] = rules_.is_form_symbol(static_cast<char>(c));
+  }
+  compile_rules();
+
+  // The pairs for each surface character, in pair order, as one flat list.
+  surface_start_.assign(BYTE_VALUES + 1, 0);
+  for (int k = 0; k < pair_count_; ++k) ++surface_start_[byte_of(rules_.feasible_surface[k]) + 1];
+  for (unsigned c = 0; c < BYTE_VALUES; ++c) surface_start_[c + 1] += surface_start_[c];
+  surface_pairs_.assign(static_cast<std::size_t>(pair_count_), 0);
+  std::vector<std::uint32_t> fill(surface_start_.begin(), surface_start_.end() - 1);
+  for (int k = 0; k < pair_count_; ++k) {
+    surface_pairs_[fill[byte_of(rules_.feasible_surface[k])]++] = static_cast<std::int16_t>(k);
+  }
+  if (null_symbol_ != 0) {
+    for (int k = 0; k < pair_count_; ++k) {
+      if (rules_.feasible_surface[k] == null_symbol_) {
+        null_surface_pairs_.push_back(static_cast<std::int16_t>(k));
+      }
+    }
+  }
+
+  const char boundary = rules_.boundary_symbol;
+  if (boundary != 0 && rules_.feasible_lexical.find(boundary) != std::string::npos) {
+    boundary_pair_ = rules_.find_feasible_pair(boundary, boundary);
+  }
+  frames_.reserve(64);
+  states_.resize(64 * rule_count_);
+}
+
+int Recognizer::find_column(const Rule& rule, char lexical, char surface) {
+  for (std::size_t c = 0; c < rule.columns.size(); ++c) {
+    const RuleColumn& column = rule.columns[c];
+    const std::string& lex = column.pairs_lexical;
+    const std::string& surf = column.pairs_surface;
+    if (lex.empty() || surf.size() != lex.size()) continue;
+    const bool single_lexical = (column.lexical_kind & KIND_SINGLE_CHARACTER) != 0;
+    const bool single_surface = (column.surface_kind & KIND_SINGLE_CHARACTER) != 0;
+    const bool set_lexical = (column.lexical_kind & KIND_SET) != 0;
+    const bool set_surface = (column.surface_kind & KIND_SET) != 0;
+    if (lex[0] == lexical && surf[0] == surface) return static_cast<int>(c);
+    if (single_lexical && set_surface && lex[0] == lexical &&
+        surf.find(surface) != std::string::npos) {
+      return static_cast<int>(c);
+    }
+    if (single_surface && set_lexical && surf[0] == surface &&
+        lex.find(lexical) != std::string::npos) {
+      return static_cast<int>(c);
+    }
+    if (set_lexical && set_surface) {
+      for (std::size_t p = 0; p < lex.size(); ++p) {
+        if (lex[p] == lexical && surf[p] == surface) return static_cast<int>(c);
+      }
+    }
+  }
+  return -1;
+}
+
+void Recognizer::compile_rules() {
+  const auto pairs = static_cast<std::size_t>(pair_count_);
+  for (const Rule& rule : rules_.rules) {
+    const auto states = static_cast<std::size_t>(std::max(rule.state_count, 0));
+    const std::size_t offset = table_.size();
+    table_offset_.push_back(offset);
+    table_.resize(offset + (states + 1) * pairs, 0);
+    for (int k = 0; k < pair_count_; ++k) {
+      const int column =
+          find_column(rule, rules_.feasible_lexical[k], rules_.feasible_surface[k]);
+      for (std::size_t s = 1; s <= states; ++s) {
+        std::int16_t next = NO_COLUMN;
+        if (column >= 0) {
+          const std::size_t at = (s - 1) * static_cast<std::size_t>(rule.column_count) +
+                                 static_cast<std::size_t>(column);
+          // A rule whose table was cut short blocks where its rows are missing.
+          next = at < rule.next_states.size() ? rule.next_states[at] : 0;
+        }
+        table_[offset + s * pairs + static_cast<std::size_t>(k)] = next;
+      }
+    }
+    final_offset_.push_back(final_.size());
+    final_.push_back(0);
+    for (std::size_t s = 1; s <= states; ++s) {
+      final_.push_back(s - 1 < rule.final.size() && rule.final[s - 1] ? 1 : 0);
+    }
+  }
+}
+
+std::vector<std::int16_t> Recognizer::start_states() const {
+  return std::vector<std::int16_t>(rule_count_, 1);
+}
+
+int Recognizer::step_rules(char lexical, char surface, std::span<std::int16_t> states,
+                           std::FILE* err) const {
+  const int k = rules_.find_feasible_pair(lexical, surface);
+  for (std::size_t r = 0; r < rule_count_ && r < states.size(); ++r) {
+    const int rule_number = static_cast<int>(r) + 1;
+    // A pair that is not feasible lies outside every column's expansion.
+    const std::int16_t next =
+        k < 0 ? NO_COLUMN
+              : table_[table_offset_[r] + static_cast<std::size_t>(states[r]) *
+                                              static_cast<std::size_t>(pair_count_) +
+                       static_cast<std::size_t>(k)];
+    if (next == NO_COLUMN) {
+      report_error(err, MSG_NO_COLUMN, rule_number, byte_of(lexical), byte_of(surface));
+      return rule_number;
+    }
+    if (next == 0) return rule_number;
+    states[r] = next;
+  }
+  return 0;
+}
+
+int Recognizer::check_final_states(std::span<const std::int16_t> states) const {
+  for (std::size_t r = 0; r < rule_count_ && r < states.size(); ++r) {
+    if (!final_[final_offset_[r] + static_cast<std::size_t>(states[r])]) {
+      return static_cast<int>(r) + 1;
+    }
+  }
+  return 0;
+}
+
+bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
+                                       std::FILE* err) const {
+  for (const char c : word) {
+    if (form_symbol_[byte_of(c)]) continue;
+    const std::string text(word);
+    report_error(err, MSG_WORD_CHARACTER, text.c_str(), byte_of(c));
+    if (log) {
+      std::fprintf(log, MSG_WORD_CHARACTER.text, text.c_str(), byte_of(c));
+      std::fputc('\n', log);
+    }
+    return false;
+  }
+  return true;
+}
+
+bool Recognizer::step_pair(std::size_t from, int k) {
+  const std::int16_t* current = row(from);
+  std::int16_t* next = row(from + 1);
+  const std::int16_t* table = table_.data() + k;
+  const auto pairs = static_cast<std::size_t>(pair_count_);
+  for (std::size_t r = 0; r < rule_count_; ++r) {
+    const std::int16_t state =
+        table[table_offset_[r] + static_cast<std::size_t>(current[r]) * pairs];
+    if (state > 0) {
+      next[r] = state;
+      continue;
+    }
+    if (state == NO_COLUMN) {
+      report_error(err_, MSG_NO_COLUMN, static_cast<int>(r) + 1,
+                   byte_of(rules_.feasible_lexical[k]), byte_of(rules_.feasible_surface[k]));
+    }
+    return false;
+  }
+  return true;
+}
+
+bool Recognizer::all_final(std::size_t depth) const {
+  const std::int16_t* states = states_.data() + depth * rule_count_;
+  for (std::size_t r = 0; r < rule_count_; ++r) {
+    if (!final_[final_offset_[r] + static_cast<std::size_t>(states[r])]) return false;
+  }
+  return true;
+}
+
+RecognitionResults Recognizer::recognize(std::string_view word, bool trace, std::FILE* log,
+                                         std::FILE* err) {
+  RecognitionResults results;
+  recognize(word, trace, log, err, results);
+  return results;
+}
+
+void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, std::FILE* err,
+                           RecognitionResults& results) {
+  results.clear();
+  const std::int32_t initial = lexicon_.initial_section;
+  if (initial < 0 || initial >= lexicon_.section_count()) {
+    report_error(err, MSG_NO_LEXICON);
+    return;
+  }
+  if (!check_word_characters(word, log, err)) return;
+
+  word_ = word;
+  trace_ = trace;
+  log_ = log;
+  err_ = err;
+  results_ = &results;
+  cycle_reported_ = false;
+
+  std::fill_n(row(0), rule_count_, std::int16_t{1});
+  if (boundary_pair_ >= 0) {
+    if (!step_pair(0, boundary_pair_)) return;
+    std::copy_n(row(1), rule_count_, row(0));
+  }
+  const LexiconSection& section = lexicon_.sections[static_cast<std::size_t>(initial)];
+  if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, section.name);
+  if (section.tree.empty()) {
+    report_error(err_, MSG_EMPTY_SECTION, section.name.c_str());
+    return;
+  }
+  lexical_.clear();
+  gloss_.clear();
+  frames_.clear();
+  push_frame(initial, LetterTree::ROOT, 0, 0, 0, false);
+  search();
+  results_ = nullptr;
+}
+
+void Recognizer::search() {
+  while (!frames_.empty()) {
+    switch (frames_.back().phase) {
+      case ENTRIES: run_entries(); break;
+      case NULL_SURFACE: run_null_surface(); break;
+      case SURFACE: run_surface(); break;
+      case NULL_LETTER: run_null_letter(); break;
+      case DONE: pop_frame(); break;
+    }
+  }
+}
+
+void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t input,
+                            std::size_t lexical_length, std::size_t gloss_length,
+                            bool by_alternation) {
+  const auto index = static_cast<std::int32_t>(frames_.size());
+  Frame frame{};
+  frame.section = section;
+  frame.node = node;
+  frame.input = input;
+  frame.lexical_length = lexical_length;
+  frame.gloss_length = gloss_length;
+  frame.results_before = results_->size();
+  const bool enters = by_alternation || frames_.empty();
+  frame.entered_at = enters ? index : frames_.back().entered_at;
+  frame.outer_entry = enters && !frames_.empty() ? frames_.back().entered_at : -1;
+  frame.entry = lexicon_.sections[static_cast<std::size_t>(section)].tree.item(node);
+  frame.cursor = 0;
+  frame.phase = ENTRIES;
+  frame.continued = false;
+  frame.by_alternation = by_alternation;
+  frames_.push_back(frame);
+  // Row index + 1 is the scratch vector of the new frame.
+  const std::size_t needed = (frames_.size() + 1) * rule_count_;
+  if (states_.size() < needed) states_.resize(std::max(needed, states_.size() * 2));
+}
+
+void Recognizer::pop_frame() {
+  const Frame done = frames_.back();
+  frames_.pop_back();
+  if (trace_ && done.by_alternation) {
+    trace_event_both(log_, err_, TraceEvent::BackingUp,
+                     lexicon_.sections[static_cast<std::size_t>(done.section)].name,
+                     lexicon_.sections[static_cast<std::size_t>(frames_.back().section)].name);
+  }
+}
+
+bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
+  const std::size_t depth = frames_.size() - 1;
+  const std::int16_t* now = states_.data() + depth * rule_count_;
+  for (std::int32_t at = frames_.back().entered_at; at >= 0;
+       at = frames_[static_cast<std::size_t>(at)].outer_entry) {
+    const Frame& entered = frames_[static_cast<std::size_t>(at)];
+    if (entered.input != input) break;  // the word was consumed since
+    if (entered.section != section) continue;
+    const std::int16_t* then = states_.data() + static_cast<std::size_t>(at) * rule_count_;
+    if (std::equal(then, then + rule_count_, now)) return true;
+  }
+  return false;
+}
+
+bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
+  if (section < 0 || section >= lexicon_.section_count()) {
+    report_error(err_, MSG_INVALID_LEXICON);
+    return false;
+  }
+  const Frame& from = frames_.back();
+  const std::string& name = lexicon_.sections[static_cast<std::size_t>(section)].name;
+  const std::string& back_to = lexicon_.sections[static_cast<std::size_t>(from.section)].name;
+  if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
+  bool pushed = false;
+  if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
+    report_error(err_, MSG_EMPTY_SECTION, name.c_str());
+  } else if (is_cycle(section, from.input)) {
+    if (!cycle_reported_) {
+      cycle_reported_ = true;
+      message_word_.assign(word_);
+      report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt, nullptr,
+                     message_word_.c_str(), name.c_str());
+    }
+  } else {
+    const std::size_t depth = frames_.size() - 1;
+    std::copy_n(row(depth), rule_count_, row(depth + 1));
+    push_frame(section, LetterTree::ROOT, from.input, from.lexical_length, gloss_length, true);
+    pushed = true;
+  }
+  if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
+  return pushed;
+}
+
+void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
+  add_result(std::string_view(lexical_.data(), lexical_length),
+             std::string_view(gloss_.data(), gloss_length), *results_, null_symbol_, trace_, log_,
+             err_);
+}
+
+void Recognizer::run_entries() {
+  const std::size_t depth = frames_.size() - 1;
+  Frame& frame = frames_.back();
+  const auto alternations = lexicon_.alternation_count();
+  while (frame.entry != NO_ENTRY) {
+    const LexiconEntry& entry = lexicon_.entries[static_cast<std::size_t>(frame.entry)];
+    if (entry.continuation >= 0 && entry.continuation < alternations) {
+      const std::vector<std::int32_t>& members =
+          lexicon_.alternations[static_cast<std::size_t>(entry.continuation)].member_sections;
+      if (frame.cursor < members.size()) {
+        const std::int32_t member = members[frame.cursor++];
+        frame.continued = true;
+        gloss_.resize(frame.gloss_length);
+        gloss_ += entry.gloss;
+        if (enter_section(member, gloss_.size())) return;
+        continue;
+      }
+    } else if (frame.input == word_.size()) {
+      bool accepted = true;
+      if (boundary_pair_ >= 0) {
+        accepted = step_pair(depth, boundary_pair_);
+      } else {
+        std::copy_n(row(depth), rule_count_, row(depth + 1));
+      }
+      if (accepted && all_final(depth + 1)) {
+        gloss_.resize(frame.gloss_length);
+        gloss_ += entry.gloss;
+        record(frame.lexical_length, gloss_.size());
+      }
+    }
+    frame.entry = entry.next_same_form;
+    frame.cursor = 0;
+  }
+  frame.phase = NULL_SURFACE;
+  frame.cursor = 0;
+}
+
+void Recognizer::run_null_surface() {
+  const std::size_t depth = frames_.size() - 1;
+  Frame& frame = frames_.back();
+  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
+  while (frame.cursor < null_surface_pairs_.size()) {
+    const int k = null_surface_pairs_[frame.cursor++];
+    const char lexical = rules_.feasible_lexical[static_cast<std::size_t>(k)];
+    const std::int32_t child = tree.child(frame.node, lexical);
+    if (child == NO_NODE || !step_pair(depth, k)) continue;
+    lexical_.resize(frame.lexical_length);
+    lexical_.push_back(lexical);
+    push_frame(frame.section, child, frame.input, frame.lexical_length + 1, frame.gloss_length,
+               false);
+    return;
+  }
+  if (results_->size() == frame.results_before) frame.continued = false;
+  frame.phase = SURFACE;
+  frame.cursor = 0;
+}
+
+void Recognizer::run_surface() {
+  const std::size_t depth = frames_.size() - 1;
+  Frame& frame = frames_.back();
+  if (frame.input < word_.size()) {
+    const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
+    const unsigned char surface = byte_of(word_[frame.input]);
+    const std::uint32_t first = surface_start_[surface];
+    const std::uint32_t count = surface_start_[surface + 1u] - first;
+    while (frame.cursor < count) {
+      const int k = surface_pairs_[first + frame.cursor++];
+      const char lexical = rules_.feasible_lexical[static_cast<std::size_t>(k)];
+      std::int32_t next = NO_NODE;
+      if (null_symbol_ != 0 && lexical == null_symbol_) {
+        // A lexical NULL consumes no letter of the tree.
+        if (frame.continued && tree.child(frame.node, lexical) == NO_NODE) continue;
+        next = frame.node;
+      } else {
+        next = tree.child(frame.node, lexical);
+        if (next == NO_NODE) continue;
+      }
+      if (!step_pair(depth, k)) continue;
+      lexical_.resize(frame.lexical_length);
+      lexical_.push_back(lexical);
+      push_frame(frame.section, next, frame.input + 1, frame.lexical_length + 1,
+                 frame.gloss_length, false);
+      return;
+    }
+  }
+  frame.phase = NULL_LETTER;
+}
+
+void Recognizer::run_null_letter() {
+  const std::size_t depth = frames_.size() - 1;
+  Frame& frame = frames_.back();
+  frame.phase = DONE;
+  if (null_symbol_ == 0) return;
+  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
+  const std::int32_t child = tree.child(frame.node, null_symbol_);
+  if (child == NO_NODE) return;
+  std::copy_n(row(depth), rule_count_, row(depth + 1));
+  push_frame(frame.section, child, frame.input, frame.lexical_length, frame.gloss_length, false);
+}
+
+}  // namespace varno

@@ -1,0 +1,142 @@
+// The recognizer: every analysis of one word against a language's lexicon
+// and two-level rules, in a fixed order.
+//
+// A Recognizer is built once from a Language and compiles the rules into
+// next-state tables indexed by (state, feasible pair); it then recognizes any
+// number of words. It keeps a reference to the Language, which must outlive
+// it and not change. Two recognizers share nothing, so several languages can
+// be recognized side by side; one recognizer is not reentrant.
+//
+// recognize() writes its messages to `err` and, for the log's share of them
+// (the text of ERROR 800 and the trace), to `log` when one is given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/language.h"
+#include "recognizer/recognition_result.h"
+
+namespace varno {
+
+class Recognizer {
+ public:
+  explicit Recognizer(const Language& language);
+
+  // Appends the analyses of `word` to `results`, which is cleared first, in
+  // the order of the search. `trace` switches the recognition trace on.
+  void recognize(std::string_view word, bool trace, std::FILE* log, std::FILE* err,
+                 RecognitionResults& results);
+  RecognitionResults recognize(std::string_view word, bool trace, std::FILE* log,
+                               std::FILE* err);
+
+  // A state vector with every rule in state 1.
+  std::vector<std::int16_t> start_states() const;
+
+  // Offers the pair lexical:surface to every rule in order, advancing
+  // `states`. 0 when all accept; otherwise the number (from 1) of the first
+  // rule that rejects the pair (after ERROR 801 to `err` when that rule has
+  // no column for it); the rules after it are not stepped.
+  int step_rules(char lexical, char surface, std::span<std::int16_t> states,
+                 std::FILE* err) const;
+
+  // 0 when every rule is in a final state, otherwise the number (from 1) of
+  // the first that is not.
+  int check_final_states(std::span<const std::int16_t> states) const;
+
+  // True when every character of `word` is alphabetic or the NULL symbol;
+  // otherwise ERROR 800 to `err`, its text also to `log`, and false.
+  bool check_word_characters(std::string_view word, std::FILE* log, std::FILE* err) const;
+
+ private:
+  // What a frame of the search does next.
+  enum Phase : std::uint8_t { ENTRIES, NULL_SURFACE, SURFACE, NULL_LETTER, DONE };
+
+  // One level of the search. The search runs on an explicit stack of these,
+  // so the length of a word is bounded by memory, never by the call stack.
+  // The states of frame d are row d of states_; row d + 1 is its scratch
+  // vector, which becomes the states of the child it pushes.
+  struct Frame {
+    std::int32_t section;  // the section the position is in
+    std::int32_t node;     // a node of that section's tree
+    std::size_t input;  // index of the first unmatched character of the word
+    std::size_t lexical_length;
+    std::size_t gloss_length;
+    std::size_t results_before;  // results found before this frame began
+    // The nearest frame at or above this one that entered a section, and for
+    // such a frame the one above it; they chain the section entries of the
+    // path for the cycle guard.
+    std::int32_t entered_at;
+    std::int32_t outer_entry;
+    std::int32_t entry;       // entry list cursor (ENTRIES)
+    std::uint32_t cursor;     // member index (ENTRIES) or pair list index
+    Phase phase;
+    bool continued;
+    bool by_alternation;  // entered through a continuation class
+  };
+
+  void compile_rules();
+  // The first column of `rule` whose expansion holds lexical:surface, or -1.
+  static int find_column(const Rule& rule, char lexical, char surface);
+
+  std::int16_t* row(std::size_t depth) { return states_.data() + depth * rule_count_; }
+  // Steps every rule on feasible pair k from row `from` into row `from + 1`.
+  bool step_pair(std::size_t from, int k);
+  bool all_final(std::size_t depth) const;
+
+  void search();
+  void push_frame(std::int32_t section, std::int32_t node, std::size_t input,
+                  std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  // Enters member section `section` from the top frame: checks it, guards
+  // against a cycle, and pushes its root. False when nothing was pushed.
+  bool enter_section(std::int32_t section, std::size_t gloss_length);
+  bool is_cycle(std::int32_t section, std::size_t input) const;
+  void run_entries();
+  void run_null_surface();
+  void run_surface();
+  void run_null_letter();
+  void pop_frame();
+  void record(std::size_t lexical_length, std::size_t gloss_length);
+
+  const RuleSet& rules_;
+  const Lexicon& lexicon_;
+  std::size_t rule_count_ = 0;
+  int pair_count_ = 0;
+  char null_symbol_ = 0;
+  int boundary_pair_ = -1;  // the BOUNDARY pair's index when it is feasible
+
+  // table_[table_offset_[r] + s * pair_count_ + k]: the state of rule r after
+  // feasible pair k from state s; 0 rejects, NO_COLUMN when no column of the
+  // rule holds the pair. Row 0 is never used.
+  static constexpr std::int16_t NO_COLUMN = -1;
+  std::vector<std::int16_t> table_;
+  std::vector<std::size_t> table_offset_;
+  // final_[final_offset_[r] + s]: state s of rule r is final.
+  std::vector<std::uint8_t> final_;
+  std::vector<std::size_t> final_offset_;
+  // The feasible pairs with surface character c are
+  // surface_pairs_[surface_start_[c] .. surface_start_[c + 1]), in pair order.
+  std::vector<std::int16_t> surface_pairs_;
+  std::vector<std::uint32_t> surface_start_;
+  std::vector<std::int16_t> null_surface_pairs_;  // pairs whose surface side is NULL
+  bool form_symbol_[256] = {};
+
+  // Per call of recognize; kept between calls so that their room is reused.
+  std::string_view word_;
+  bool trace_ = false;
+  std::FILE* log_ = nullptr;
+  std::FILE* err_ = nullptr;
+  RecognitionResults* results_ = nullptr;
+  bool cycle_reported_ = false;
+  std::vector<Frame> frames_;
+  std::vector<std::int16_t> states_;
+  std::string lexical_;
+  std::string gloss_;
+  std::string message_word_;  // the word as a C string, for messages
+};
+
+}  // namespace varno

@@ -1,0 +1,266 @@
+// Cross-checks the recognizer against a plain recursive search written
+// straight from the algorithm: the rules stepped by looking for the leftmost
+// column that holds each pair, the buffers copied at every level. On random
+// small languages both must give the same results in the same order and the
+// same messages.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recognizer/recognizer.h"
+#include "recognizer/recognizer_messages.h"
+#include "recognizer/test_language.h"
+#include "support/capture.h"
+
+namespace varno {
+namespace {
+
+class ReferenceSearch {
+ public:
+  ReferenceSearch(const Language& language, std::FILE* err)
+      : rules_(language.rules), lexicon_(language.lexicon), err_(err) {}
+
+  RecognitionResults recognize(const std::string& word) {
+    results_.clear();
+    word_ = word;
+    warned_ = false;
+    path_.clear();
+    for (const char c : word) {
+      if (!rules_.is_form_symbol(c)) return {};  // reported by the engine's own check
+    }
+    std::vector<int> states(rules_.rules.size(), 1);
+    if (boundary_feasible() && step(rules_.boundary_symbol, rules_.boundary_symbol, states) != 0) {
+      return {};
+    }
+    const std::int32_t initial = lexicon_.initial_section;
+    if (lexicon_.sections[initial].tree.empty()) {
+      report_message(err_, MessageKind::Error, MSG_EMPTY_SECTION, std::nullopt, nullptr,
+                     lexicon_.sections[initial].name.c_str());
+      return {};
+    }
+    path_.push_back({initial, 0, states});
+    search(0, "", states, initial, LetterTree::ROOT, "");
+    return results_;
+  }
+
+ private:
+  struct Entered {
+    std::int32_t section;
+    std::size_t input;
+    std::vector<int> states;
+  };
+
+  bool boundary_feasible() const {
+    return rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+  }
+
+  static bool holds(const RuleColumn& column, char lex, char surf) {
+    const std::string& pl = column.pairs_lexical;
+    const std::string& ps = column.pairs_surface;
+    if (pl.empty()) return false;
+    if (pl[0] == lex && ps[0] == surf) return true;
+    const bool single_l = column.lexical_kind & KIND_SINGLE_CHARACTER;
+    const bool single_s = column.surface_kind & KIND_SINGLE_CHARACTER;
+    const bool set_l = column.lexical_kind & KIND_SET;
+    const bool set_s = column.surface_kind & KIND_SET;
+    if (single_l && set_s && pl[0] == lex && ps.find(surf) != std::string::npos) return true;
+    if (single_s && set_l && ps[0] == surf && pl.find(lex) != std::string::npos) return true;
+    if (set_l && set_s) {
+      for (std::size_t p = 0; p < pl.size(); ++p) {
+        if (pl[p] == lex && ps[p] == surf) return true;
+      }
+    }
+    return false;
+  }
+
+  int step(char lex, char surf, std::vector<int>& states) const {
+    for (std::size_t r = 0; r < rules_.rules.size(); ++r) {
+      const Rule& rule = rules_.rules[r];
+      int column = -1;
+      for (std::size_t c = 0; c < rule.columns.size() && column < 0; ++c) {
+        if (holds(rule.columns[c], lex, surf)) column = static_cast<int>(c);
+      }
+      if (column < 0) {
+        report_message(err_, MessageKind::Error, MSG_NO_COLUMN, std::nullopt, nullptr,
+                       static_cast<int>(r) + 1, static_cast<unsigned char>(lex),
+                       static_cast<unsigned char>(surf));
+        return static_cast<int>(r) + 1;
+      }
+      const int next = rule.next_state(states[r], column);
+      if (next == 0) return static_cast<int>(r) + 1;
+      states[r] = next;
+    }
+    return 0;
+  }
+
+  bool all_final(const std::vector<int>& states) const {
+    for (std::size_t r = 0; r < states.size(); ++r) {
+      if (!rules_.rules[r].is_final(states[r])) return false;
+    }
+    return true;
+  }
+
+  int search(std::size_t input, std::string lexical, const std::vector<int>& states,
+             std::int32_t section, std::int32_t node, std::string gloss) {
+    const LetterTree& tree = lexicon_.sections[section].tree;
+    const char null = rules_.null_symbol;
+    int count = 0;
+    bool continued = false;
+    for (std::int32_t e = tree.item(node); e != NO_ENTRY; e = lexicon_.entries[e].next_same_form) {
+      const LexiconEntry& entry = lexicon_.entries[e];
+      if (entry.continuation >= 0 && entry.continuation < lexicon_.alternation_count()) {
+        for (const std::int32_t member : lexicon_.alternations[entry.continuation].member_sections) {
+          continued = true;
+          const LexiconSection& target = lexicon_.sections[member];
+          if (target.tree.empty()) {
+            report_message(err_, MessageKind::Error, MSG_EMPTY_SECTION, std::nullopt, nullptr,
+                           target.name.c_str());
+            continue;
+          }
+          bool cycle = false;
+          for (const Entered& on_path : path_) {
+            cycle = cycle || (on_path.section == member && on_path.input == input &&
+                              on_path.states == states);
+          }
+          if (cycle) {
+            if (!warned_) {
+              warned_ = true;
+              report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt,
+                             nullptr, word_.c_str(), target.name.c_str());
+            }
+            continue;
+          }
+          path_.push_back({member, input, states});
+          count += search(input, lexical, states, member, LetterTree::ROOT, gloss + entry.gloss);
+          path_.pop_back();
+        }
+      } else if (input == word_.size()) {
+        std::vector<int> copy = states;
+        if (boundary_feasible() &&
+            step(rules_.boundary_symbol, rules_.boundary_symbol, copy) != 0) {
+          continue;
+        }
+        if (!all_final(copy)) continue;
+        ++count;
+        std::string form = lexical;
+        if (null != 0) std::erase(form, null);
+        results_.push_back({form, gloss + entry.gloss});
+      }
+    }
+    for (std::size_t k = 0; null != 0 && k < rules_.feasible_lexical.size(); ++k) {
+      if (rules_.feasible_surface[k] != null) continue;
+      const char x = rules_.feasible_lexical[k];
+      const std::int32_t child = tree.child(node, x);
+      if (child == NO_NODE) continue;
+      std::vector<int> copy = states;
+      if (step(x, null, copy) != 0) continue;
+      count += search(input, lexical + x, copy, section, child, gloss);
+    }
+    if (count == 0) continued = false;
+    for (std::size_t k = 0; input < word_.size() && k < rules_.feasible_lexical.size(); ++k) {
+      if (rules_.feasible_surface[k] != word_[input]) continue;
+      const char x = rules_.feasible_lexical[k];
+      const bool is_letter = tree.child(node, x) != NO_NODE;
+      if (!is_letter && !(null != 0 && x == null && !continued)) continue;
+      std::vector<int> copy = states;
+      if (step(x, word_[input], copy) != 0) continue;
+      const std::int32_t next = null != 0 && x == null ? node : tree.child(node, x);
+      count += search(input + 1, lexical + x, copy, section, next, gloss);
+    }
+    if (null != 0) {
+      const std::int32_t child = tree.child(node, null);
+      if (child != NO_NODE) count += search(input, lexical, states, section, child, gloss);
+    }
+    return count;
+  }
+
+  const RuleSet& rules_;
+  const Lexicon& lexicon_;
+  std::FILE* err_;
+  std::string word_;
+  bool warned_ = false;
+  std::vector<Entered> path_;
+  RecognitionResults results_;
+};
+
+// A random language over a, b, c with NULL 0 and BOUNDARY #: one to three
+// rules of one or two states over a random choice of feasible pairs (some
+// rules miss some pairs), and up to four sections linked by random classes.
+Language random_language(std::mt19937& random) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::pair<char, char>> candidates = {
+      {'a', 'a'}, {'b', 'b'}, {'c', 'c'}, {'a', '0'}, {'b', '0'},
+      {'0', 'a'}, {'0', 'b'}, {'a', 'b'}, {'b', 'a'}, {'#', '#'}};
+  std::vector<testing::PairRule> rules;
+  const int rule_count = 1 + pick(3);
+  for (int r = 0; r < rule_count; ++r) {
+    testing::PairRule rule{"r" + std::to_string(r), "", "", {}};
+    for (const auto& [lex, surf] : candidates) {
+      if (pick(10) < 7) {
+        rule.lexical += lex;
+        rule.surface += surf;
+      }
+    }
+    if (rule.lexical.empty()) rule.lexical = rule.surface = "a";
+    const int states = 1 + pick(2);
+    for (int s = 0; s < states; ++s) {
+      testing::StateRow row{pick(3) != 0, {}};
+      for (std::size_t c = 0; c < rule.lexical.size(); ++c) {
+        row.next.push_back(static_cast<std::int16_t>(pick(5) == 0 ? 0 : 1 + pick(states)));
+      }
+      rule.rows.push_back(row);
+    }
+    rules.push_back(rule);
+  }
+  Language language;
+  testing::set_rules(language.rules, "abc", '0', '#', rules);
+  const std::vector<std::string> names = {"INITIAL", "S1", "S2", "S3"};
+  const int alternations = 1 + pick(3);
+  for (int a = 0; a < alternations; ++a) {
+    std::vector<std::string> members;
+    for (int m = pick(3); m > 0; --m) members.push_back(names[static_cast<std::size_t>(pick(4))]);
+    testing::add_alternation_with(language.lexicon, "A" + std::to_string(a), members);
+  }
+  for (const std::string& name : names) {
+    std::vector<testing::EntrySpec> entries;
+    for (int e = pick(5); e > 0; --e) {
+      std::string form;
+      for (int n = 1 + pick(3); n > 0; --n) form += "abc0"[pick(4)];
+      const std::string continuation = pick(3) == 0 ? "#" : "A" + std::to_string(pick(alternations));
+      entries.push_back({form, continuation, name + form});
+    }
+    testing::add_entries(language.lexicon, name, entries);
+  }
+  testing::finish_lexicon(language.lexicon);
+  return language;
+}
+
+TEST(RecognizerReference, AgreesWithAPlainRecursiveSearch) {
+  std::mt19937 random(20261222);
+  int analysed = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const Language language = random_language(random);
+    Recognizer recognizer(language);
+    for (int w = 0; w < 12; ++w) {
+      std::string word;
+      for (int n = static_cast<int>(random() % 5); n > 0; --n) word += "abc"[random() % 3];
+      SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
+      testing::CapturedStream fast_err;
+      testing::CapturedStream reference_err;
+      const RecognitionResults fast = recognizer.recognize(word, false, nullptr, fast_err.get());
+      ReferenceSearch reference(language, reference_err.get());
+      const RecognitionResults expected = reference.recognize(word);
+      ASSERT_EQ(testing::dump_results(fast), testing::dump_results(expected));
+      ASSERT_EQ(fast_err.contents(), reference_err.contents());
+      if (!fast.empty()) ++analysed;
+    }
+  }
+  // The random languages must analyse a fair share of the words, or the
+  // comparison would prove little.
+  EXPECT_GT(analysed, 150);
+}
+
+}  // namespace
+}  // namespace varno

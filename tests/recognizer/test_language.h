@@ -1,0 +1,53 @@
+// Small languages built through the data model, for the recognizer's tests
+// and benchmark: rules whose columns are each headed by one pair (so each
+// column's expansion is its own pair), and lexicon entries filed in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lexicon/language.h"
+#include "recognizer/recognition_result.h"
+
+namespace varno::testing {
+
+struct StateRow {
+  bool final;
+  std::vector<std::int16_t> next;  // one per column
+};
+
+struct PairRule {
+  std::string name;
+  std::string lexical;  // column c is lexical[c]:surface[c]
+  std::string surface;
+  std::vector<StateRow> rows;  // state 1 first
+};
+
+// Fills the vocabulary, the rules and the feasible pairs (first mention,
+// rule by rule, column by column).
+void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boundary_symbol,
+               const std::vector<PairRule>& pair_rules);
+
+// A rule with one state that accepts every pair of `lexical`:`surface`.
+PairRule accept_all(std::string lexical, std::string surface);
+
+struct EntrySpec {
+  std::string form;
+  std::string continuation;  // an alternation's name, or "#" for BOUNDARY
+  std::string gloss;
+};
+
+// Adds an alternation with its members (sections are created as needed).
+void add_alternation_with(Lexicon& lexicon, const std::string& name,
+                          const std::vector<std::string>& members);
+// Adds entries to a section; the continuation names alternations added before.
+void add_entries(Lexicon& lexicon, const std::string& section,
+                 const std::vector<EntrySpec>& entries);
+// Sets initial_section to the section named "INITIAL", if there is one.
+void finish_lexicon(Lexicon& lexicon);
+
+// Results as one line: "lexical/gloss" items joined by " | ".
+std::string dump_results(const RecognitionResults& results);
+
+}  // namespace varno::testing
