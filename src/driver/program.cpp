@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "driver/options.h"
 #include "driver/run_settings.h"
+#include "driver/start_up.h"
 
 namespace varno {
 
@@ -19,11 +20,12 @@ int run_program(int argc, char* argv[]) {
   // out before them.
   std::fflush(stderr);
 
-  RunSettings settings;
-  if (parse_options(argc, argv, settings) > 0) {
+  ProgramState state;
+  if (parse_options(argc, argv, state.settings) > 0) {
     print_usage(stderr);
     return 2;
   }
+  if (const int status = start_up(state, stdout, stderr)) return status;
   return 0;
 }
 

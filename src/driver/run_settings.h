@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "changes/change.h"
 #include "common/file_handle.h"
 
 namespace varno {
@@ -24,6 +25,8 @@ struct RunSettings {
   std::optional<std::string> text_control_file;
   std::optional<std::string> rules_file;
   std::optional<std::string> lexicon_file;
+  ChangeList analysis_changes;       // applied to every analysis, in file order
+  ChangeList decomposition_changes;  // applied to every decomposition
 };
 
 }  // namespace varno

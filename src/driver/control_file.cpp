@@ -1,0 +1,82 @@
+#include "driver/control_file.h"
+
+#include "changes/change.h"
+#include "common/code_table.h"
+#include "common/file_handle.h"
+#include "common/record_reader.h"
+#include "common/text_scan.h"
+
+namespace varno {
+
+namespace {
+
+constexpr const char* NOTICE_PREFIX = "\nLOAD CONTROL: ";
+
+// One of the three file-name fields: where its name goes and what is said
+// about a repeat or an empty field.
+struct FileField {
+  std::optional<std::string>* setting;
+  const char* already_set;
+  const char* empty;
+  bool accepted = false;
+};
+
+void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
+  if (field.accepted) {
+    std::fprintf(out, field.already_set, NOTICE_PREFIX);
+    return;
+  }
+  std::string_view rest = text;
+  const std::string_view name = cut_token(rest);
+  if (name.empty()) {
+    std::fprintf(out, field.empty, NOTICE_PREFIX);
+    return;
+  }
+  *field.setting = std::string(name);
+  field.accepted = true;
+}
+
+}  // namespace
+
+int load_control_file(const std::string& file_name, RunSettings& settings,
+                      StringClassList& classes, std::FILE* out) {
+  FilePtr file(std::fopen(file_name.c_str(), "r"));
+  if (!file) return -1;
+  RecordReader reader;
+  reader.start_file(file.get(), settings.comment_char);
+  const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
+  if (!record) return 0;
+
+  free_string_classes(classes);
+  FileField text_control{&settings.text_control_file,
+                         "%sText input control file already set - ignoring this \\textin field",
+                         "%sEmpty text input control file (\\textin) field"};
+  FileField rules{&settings.rules_file, "%sRules file already set - ignoring this \\rules field",
+                  "%sEmpty rules file (\\rules) field"};
+  FileField lexicon{&settings.lexicon_file,
+                    "%sLexicon file already set - ignoring this \\lexicon field",
+                    "%sEmpty lexicon file (\\lexicon) field"};
+
+  for (const RecordField& field : record->fields()) {
+    const std::string_view text = skip_white(field.text);
+    switch (field.code) {
+      case 'T': take_file_name(text_control, text, out); break;
+      case 'R': take_file_name(rules, text, out); break;
+      case 'L': take_file_name(lexicon, text, out); break;
+      case 'S': define_string_class(text, classes, out); break;
+      case 'A':
+        if (auto change = parse_change(text, classes, out))
+          settings.analysis_changes.push_back(std::move(*change));
+        break;
+      case 'D':
+        if (auto change = parse_change(text, classes, out))
+          settings.decomposition_changes.push_back(std::move(*change));
+        break;
+      default: break;
+    }
+  }
+  reader.release_record(record);
+  return 0;
+}
+
+}  // namespace varno

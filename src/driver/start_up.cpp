@@ -1,0 +1,51 @@
+#include "driver/start_up.h"
+
+#include "driver/control_file.h"
+#include "driver/file_name.h"
+#include "lexicon/lexicon_loader.h"
+#include "rules/rules_loader.h"
+
+namespace varno {
+
+namespace {
+
+constexpr int START_UP_FAILED = 2;
+
+}  // namespace
+
+int start_up(ProgramState& state, std::FILE* out, std::FILE* err) {
+  RunSettings& settings = state.settings;
+  settings.control_file = make_file_name(settings.control_file, std::string("varno.ctl"), ".ctl");
+  if (load_control_file(*settings.control_file, settings, state.classes, out) < 0) {
+    std::fprintf(err, "Cannot load control file %s\n", settings.control_file->c_str());
+    return START_UP_FAILED;
+  }
+
+  if (!settings.rules_file) {
+    std::fputs("VARNO: Rules file not specified in control file\n", err);
+    return START_UP_FAILED;
+  }
+  if (load_rules(*settings.rules_file, state.language.rules, settings.comment_char, err) < 0) {
+    std::fprintf(err, "VARNO: Cannot load rules file %s\n", settings.rules_file->c_str());
+    return START_UP_FAILED;
+  }
+
+  if (!settings.lexicon_file) {
+    std::fputs("VARNO: Lexicon file not specified in control file\n", err);
+    return START_UP_FAILED;
+  }
+  if (load_lexicon(*settings.lexicon_file, state.language, settings.comment_char, err) < 0) {
+    std::fprintf(err, "VARNO: Cannot load lexicon file %s\n", settings.lexicon_file->c_str());
+    return START_UP_FAILED;
+  }
+
+  if (settings.log_file_name) {
+    settings.log_stream.reset(std::fopen(settings.log_file_name->c_str(), "w"));
+    if (!settings.log_stream)
+      std::fprintf(err, "VARNO: Warning -- cannot open log file %s\n",
+                   settings.log_file_name->c_str());
+  }
+  return 0;
+}
+
+}  // namespace varno

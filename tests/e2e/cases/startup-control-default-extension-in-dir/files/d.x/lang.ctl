@@ -1,0 +1,1 @@
+\lexicon none.lex

@@ -1,0 +1,2 @@
+\rules lang.rul
+\lexicon missing.lex

@@ -1,0 +1,2 @@
+\lexicon lang.lex
+\co no rules here

@@ -1,0 +1,2 @@
+\rules missing.rul
+\lexicon lang.lex
