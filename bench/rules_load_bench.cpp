@@ -3,7 +3,6 @@
 // and loaded on every iteration. The feasible-pair step runs on every load,
 // so this shows whether expansion and precedence stay cheap as rules grow.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,8 +54,8 @@ std::string make_rules_text() {
 }
 
 void BM_LoadLargeRules(benchmark::State& state) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("varno_bench_" + std::to_string(::getpid()) + ".rul");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("varno_bench_" + std::to_string(::getpid()) + ".rul");
   {
     std::ofstream out(file, std::ios::binary);
     out << make_rules_text();

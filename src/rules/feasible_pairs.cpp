@@ -101,8 +101,8 @@ void report_gaps(const RuleSet& rules, int rule_number, const Rule& rule,
   }
   for (std::size_t k = 0; k < held.size(); ++k) {
     if (held[k]) continue;
-    report_message(err, MessageKind::Warning, rule_message(242), std::nullopt, nullptr,
-                   rule_number, rule.name.c_str(), as_char_arg(rules.feasible_lexical[k]),
+    report_message(err, MessageKind::Warning, rule_message(242), std::nullopt, nullptr, rule_number,
+                   rule.name.c_str(), as_char_arg(rules.feasible_lexical[k]),
                    as_char_arg(rules.feasible_surface[k]));
   }
 }

@@ -58,8 +58,8 @@ struct RuleColumn {
 
 struct Rule {
   std::string name;
-  int state_count = 0;   // 1 to MAX_RULE_STATES once read; state 1 starts
-  int column_count = 0;  // 1 to MAX_RULE_COLUMNS once read
+  int state_count = 0;              // 1 to MAX_RULE_STATES once read; state 1 starts
+  int column_count = 0;             // 1 to MAX_RULE_COLUMNS once read
   std::vector<RuleColumn> columns;  // left to right
   // final[s - 1]: state s is final.
   std::vector<bool> final;
@@ -71,7 +71,8 @@ struct Rule {
 
   // State s (1-based) after a pair of column c (0-based index in columns).
   int next_state(int state, int column) const {
-    return next_states[static_cast<std::size_t>(state - 1) * static_cast<std::size_t>(column_count) +
+    return next_states[static_cast<std::size_t>(state - 1) *
+                           static_cast<std::size_t>(column_count) +
                        static_cast<std::size_t>(column)];
   }
   bool is_final(int state) const { return final[static_cast<std::size_t>(state - 1)]; }

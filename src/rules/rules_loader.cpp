@@ -27,7 +27,7 @@ namespace {
 
 using Token = std::optional<std::string_view>;
 
-constexpr std::array<std::string_view, 7> KEYWORDS = {"ALPHABET", "NULL",   "ANY", "BOUNDARY",
+constexpr std::array<std::string_view, 7> KEYWORDS = {"ALPHABET", "NULL", "ANY", "BOUNDARY",
                                                       "SUBSET",   "RULE", "END"};
 
 bool is_keyword(std::string_view token) {
@@ -52,13 +52,13 @@ struct SpecialSymbolSyntax {
 };
 
 constexpr SpecialSymbolSyntax NULL_SYNTAX = {
-    "reading NULL symbol",    &RuleSet::null_symbol, &rule_message(206),
-    &rule_message(207),       &rule_message(208),    &RuleSet::any_symbol,
-    &rule_message(209),       &RuleSet::boundary_symbol, &rule_message(210)};
+    "reading NULL symbol", &RuleSet::null_symbol,     &rule_message(206),
+    &rule_message(207),    &rule_message(208),        &RuleSet::any_symbol,
+    &rule_message(209),    &RuleSet::boundary_symbol, &rule_message(210)};
 constexpr SpecialSymbolSyntax ANY_SYNTAX = {
-    "reading ANY symbol",     &RuleSet::any_symbol,  &rule_message(211),
-    &rule_message(212),       &rule_message(213),    &RuleSet::null_symbol,
-    &rule_message(214),       &RuleSet::boundary_symbol, &rule_message(215)};
+    "reading ANY symbol", &RuleSet::any_symbol,      &rule_message(211),
+    &rule_message(212),   &rule_message(213),        &RuleSet::null_symbol,
+    &rule_message(214),   &RuleSet::boundary_symbol, &rule_message(215)};
 constexpr SpecialSymbolSyntax BOUNDARY_SYNTAX = {
     "reading BOUNDARY symbol", &RuleSet::boundary_symbol, &rule_message(216),
     &rule_message(217),        &rule_message(218),        &RuleSet::null_symbol,
@@ -131,8 +131,7 @@ bool read_subset(const RulesFile& f, std::string_view& keyword) {
   subset.name = std::string(token->substr(0, MAX_SUBSET_NAME));
   const char* name = subset.name.c_str();
 
-  for (token = f.reader.next_token(); token && !is_keyword(*token);
-       token = f.reader.next_token()) {
+  for (token = f.reader.next_token(); token && !is_keyword(*token); token = f.reader.next_token()) {
     for (char c : *token) {
       if (!f.rules.is_form_symbol(c)) return error(rule_message(224), name, as_char_arg(c));
       if (index_of(subset.members, c) >= 0) {

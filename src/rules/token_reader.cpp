@@ -37,7 +37,8 @@ bool TokenReader::read_physical_line() {
     const std::size_t available = chunk_end_ - chunk_pos_;
     const void* newline = std::memchr(start, '\n', available);
     if (newline) {
-      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+      const std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - start);
       buffer_.append(start, length);
       chunk_pos_ += length + 1;
       return true;

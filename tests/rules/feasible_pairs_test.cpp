@@ -42,7 +42,8 @@ std::string expansions(const RuleSet& rules) {
   for (const Rule& r : rules.rules) {
     out += r.name + ":";
     for (const RuleColumn& column : r.columns) {
-      out += " [" + column.lexical + ":" + column.surface + " n=" + std::to_string(column.pair_count);
+      out +=
+          " [" + column.lexical + ":" + column.surface + " n=" + std::to_string(column.pair_count);
       for (std::size_t p = 0; p < column.pairs_lexical.size(); ++p) {
         out += std::string(" ") + column.pairs_lexical[p] + column.pairs_surface[p];
       }
@@ -99,13 +100,15 @@ TEST(FeasiblePairs, ExpansionsAndMessages) {
       {"every header combination",
        rule("p", "a:a a:b b:a b:b c:a 0:a a:0") + rule("q", "=:X =:c X:= X:X X:a a:X a:= 0:=") +
            rule("r", "=:= X:X"),
-       "p: [a:a n=1 aa] [a:b n=1 ab] [b:a n=1 ba] [b:b n=1 bb] [c:a n=1 ca] [0:a n=1 0a] [a:0 n=1 a0]\n"
+       "p: [a:a n=1 aa] [a:b n=1 ab] [b:a n=1 ba] [b:b n=1 bb] [c:a n=1 ca] [0:a n=1 0a] [a:0 n=1 "
+       "a0]\n"
        "q: [=:X n=2] [=:c n=0] [X:= n=3] [X:X n=1 bb] [X:a n=2 ba ca] [a:X n=1 ab] [a:= n=3 aa a0]"
        " [0:= n=1 0a]\n"
        "r: [=:= n=7 aa ab ba ca 0a a0] [X:X n=1 bb]\n"
        "feasible aa ab ba bb ca 0a a0",
        ""},
-      {"sizes before any removal decide", rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "V:V Wide:Wide X:X"),
+      {"sizes before any removal decide",
+       rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "V:V Wide:Wide X:X"),
        "p: [a:a n=1 aa] [b:b n=1 bb] [c:c n=1 cc] [d:d n=1 dd] [e:e n=1 ee] [f:f n=1 ff]\n"
        "q: [V:V n=4 dd] [Wide:Wide n=3 aa ee ff] [X:X n=2 bb cc]\n"
        "feasible aa bb cc dd ee ff",
@@ -147,7 +150,8 @@ TEST(FeasiblePairs, RunningAgainGivesTheSameResult) {
   testing::CapturedStream err;
   compute_feasible_pairs(result.rules, err.get());
   EXPECT_EQ(dump(result.rules), first);
-  EXPECT_EQ(err.contents(), "\nWARNING 241:\n    RULE 2 (q) - a:a specified by both columns 1 (a:=) and 2 (=:a)\n");
+  EXPECT_EQ(err.contents(),
+            "\nWARNING 241:\n    RULE 2 (q) - a:a specified by both columns 1 (a:=) and 2 (=:a)\n");
   EXPECT_EQ(result.rules.find_feasible_pair('a', 'b'), 1);
   EXPECT_EQ(result.rules.find_feasible_pair('b', 'b'), -1);
 }

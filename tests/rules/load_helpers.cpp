@@ -31,7 +31,8 @@ std::string compact_messages(const std::string& raw, const std::string& file) {
     rest.remove_prefix(end + 1);
     if (error && !take(rest, "\n")) return out + "[error without empty line]" + std::string(rest);
     const std::string of_file = " of " + file;
-    if (head.size() > of_file.size() && head.ends_with(of_file)) head.resize(head.size() - of_file.size());
+    if (head.size() > of_file.size() && head.ends_with(of_file))
+      head.resize(head.size() - of_file.size());
     const std::size_t on_line = head.find(" on line ");
     if (on_line != std::string::npos) head.replace(on_line, 9, "@");
     out += (error ? "E" : "W") + head + " " + text + "\n";
@@ -58,7 +59,8 @@ std::string dump(const RuleSet& rules) {
     out += c ? std::string(" ") + c : std::string(" -");
   }
   out += "\n";
-  for (const Subset& subset : rules.subsets) out += "subset " + subset.name + " " + subset.members + "\n";
+  for (const Subset& subset : rules.subsets)
+    out += "subset " + subset.name + " " + subset.members + "\n";
   for (const Rule& rule : rules.rules) {
     out += "rule [" + rule.name + "] " + std::to_string(rule.state_count) + "x" +
            std::to_string(rule.column_count) + "\n";

@@ -25,10 +25,9 @@ TEST(RuleSet, ClassifySymbol) {
     SymbolKind expected;
   };
   const Case cases[] = {
-      {"a", KIND_ALPHABETIC}, {"\xe9", KIND_ALPHABETIC}, {"=", KIND_ANY},
-      {"0", KIND_NULL},       {"#", KIND_BOUNDARY},      {"V", KIND_SUBSET},
-      {"ab", KIND_SUBSET},    {"bc", KIND_NONE},         {"d", KIND_NONE},
-      {"v", KIND_NONE},       {"", KIND_NONE},           {"##", KIND_NONE},
+      {"a", KIND_ALPHABETIC}, {"\xe9", KIND_ALPHABETIC}, {"=", KIND_ANY},     {"0", KIND_NULL},
+      {"#", KIND_BOUNDARY},   {"V", KIND_SUBSET},        {"ab", KIND_SUBSET}, {"bc", KIND_NONE},
+      {"d", KIND_NONE},       {"v", KIND_NONE},          {"", KIND_NONE},     {"##", KIND_NONE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.token));

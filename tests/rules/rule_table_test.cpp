@@ -18,8 +18,7 @@ using testing::dump;
 using testing::load_text;
 
 // Five lines of declarations, so a RULE keyword after them is on line 6.
-const std::string DECLARATIONS =
-    "ALPHABET y i + a b\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V a i\n";
+const std::string DECLARATIONS = "ALPHABET y i + a b\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V a i\n";
 const std::string RULE_1 = "RULE |one| 1 1 a a 1: 1\n";  // on line 6
 
 TEST(ReadRule, Errors) {
@@ -33,24 +32,31 @@ TEST(ReadRule, Errors) {
       {"end while looking for the name", "RULE\n\n; c\n",
        "E201@9 Unexpected end of rules file: reading RULE\n"},
       {"end in the counts", "RULE |r| 2", "E201@7 Unexpected end of rules file: reading RULE\n"},
-      {"end in the headers", "RULE |r| 1 2 a a a", "E201@7 Unexpected end of rules file: reading RULE\n"},
+      {"end in the headers", "RULE |r| 1 2 a a a",
+       "E201@7 Unexpected end of rules file: reading RULE\n"},
       {"end before the indicator", "RULE |r| 1 1 a a\n1",
        "E201@8 Unexpected end of rules file: reading RULE\n"},
-      {"end in a row", "RULE |r| 2 1 a a\n1: 1\n2.", "E201@9 Unexpected end of rules file: reading RULE\n"},
+      {"end in a row", "RULE |r| 2 1 a a\n1: 1\n2.",
+       "E201@9 Unexpected end of rules file: reading RULE\n"},
 
       {"no rows", "RULE |r|\n 0 1", "E231@7 Invalid number of rows: 0\n"},
       {"rows not a number", "RULE |r| x 1", "E231@6 Invalid number of rows: x\n"},
       {"rows negative", "RULE |r| -1 1", "E231@6 Invalid number of rows: -1\n"},
       {"rows too many", "RULE |r| 32768 1", "E231@6 Invalid number of rows: 32768\n"},
-      {"rows beyond an int", "RULE |r| 99999999999 1", "E231@6 Invalid number of rows: 99999999999\n"},
-      {"rows wrapping to one", "RULE |r| 4294967297 1", "E231@6 Invalid number of rows: 4294967297\n"},
+      {"rows beyond an int", "RULE |r| 99999999999 1",
+       "E231@6 Invalid number of rows: 99999999999\n"},
+      {"rows wrapping to one", "RULE |r| 4294967297 1",
+       "E231@6 Invalid number of rows: 4294967297\n"},
       {"no columns", "RULE |r| 1 0", "E232@6 Invalid number of columns: 0\n"},
-      {"columns below an int", "RULE |r| 1 -99999999999", "E232@6 Invalid number of columns: -99999999999\n"},
+      {"columns below an int", "RULE |r| 1 -99999999999",
+       "E232@6 Invalid number of columns: -99999999999\n"},
       {"columns too many", "RULE |r| 1 40000", "E232@6 Invalid number of columns: 40000\n"},
 
-      {"lexical two letters", "RULE |r| 1 2\n a ab", "E236@7 Lexical character not in alphabet: ab\n"},
+      {"lexical two letters", "RULE |r| 1 2\n a ab",
+       "E236@7 Lexical character not in alphabet: ab\n"},
       {"lexical undeclared", "RULE |r| 1 1 d", "E236@6 Lexical character not in alphabet: d\n"},
-      {"surface undeclared", "RULE |r| 1 2 a V\n a v", "E237@7 Surface character not in alphabet: v\n"},
+      {"surface undeclared", "RULE |r| 1 2 a V\n a v",
+       "E237@7 Surface character not in alphabet: v\n"},
 
       // Placed one line above the last surface header token; numbered from 1.
       {"239", RULE_1 + "RULE |r| 1 2\n y #\n i a\n",
@@ -67,7 +73,8 @@ TEST(ReadRule, Errors) {
       // The 2 of "1:2" is lost, so the next row's number is the third entry.
       {"indicator glued to an entry", "RULE |r| 2 3 y + =\n i 0 =\n1:2 0 1\n2. 0 1 0\n",
        "E233@9 Invalid state number: 0\n"},
-      {"bad indicator", "RULE |r| 1 1 a a\n1x 1", "E234@7 Expected final (:) or nonfinal (.) state indicator: x\n"},
+      {"bad indicator", "RULE |r| 1 1 a a\n1x 1",
+       "E234@7 Expected final (:) or nonfinal (.) state indicator: x\n"},
       {"bad indicator token", "RULE |r| 1 1 a a\n1 - 1",
        "E234@7 Expected final (:) or nonfinal (.) state indicator: -\n"},
       {"signed state number", "RULE |r| 1 1 a a\n+1: 1",
@@ -76,8 +83,10 @@ TEST(ReadRule, Errors) {
        "E235@8 State table entry out of range: 3\n"},
       {"entry beyond an int", "RULE |r| 2 1 a a\n1: 99999999999",
        "E235@7 State table entry out of range: 99999999999\n"},
-      {"entry with a sign", "RULE |r| 2 1 a a\n1: +1", "E238@7 Nonnumeric character in state table: +\n"},
-      {"entry not a number", "RULE |r| 2 1 a a\n1: x", "E238@7 Nonnumeric character in state table: x\n"},
+      {"entry with a sign", "RULE |r| 2 1 a a\n1: +1",
+       "E238@7 Nonnumeric character in state table: +\n"},
+      {"entry not a number", "RULE |r| 2 1 a a\n1: x",
+       "E238@7 Nonnumeric character in state table: x\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,8 +157,10 @@ TEST(ReadRule, Names) {
       {"RULE |no close 1 1\n1 1 a a 1: 1", "no close 1 1",
        "W230@6 Missing closing delimiter for the name of a rule: |no close 1 1\n"},
       // The comment cuts the line before the closing delimiter.
-      {"RULE |a;b| 1 1\n1 1 a a 1: 1", "a", "W230@6 Missing closing delimiter for the name of a rule: |a\n"},
-      {"RULE\n  |\n1 1 a a 1: 1", "", "W230@7 Missing closing delimiter for the name of a rule: |\n"},
+      {"RULE |a;b| 1 1\n1 1 a a 1: 1", "a",
+       "W230@6 Missing closing delimiter for the name of a rule: |a\n"},
+      {"RULE\n  |\n1 1 a a 1: 1", "",
+       "W230@7 Missing closing delimiter for the name of a rule: |\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -166,10 +177,19 @@ TEST(ConvertNumber, LikeTheLibraryButSaturating) {
     int value;
   };
   const Case cases[] = {
-      {"12", 12},         {"12x", 12},          {"+7", 7},          {"-7", -7},
-      {"x", 0},           {"", 0},              {"-", 0},           {"007", 7},
-      {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"-2147483648", INT_MIN},
-      {"99999999999999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"12", 12},
+      {"12x", 12},
+      {"+7", 7},
+      {"-7", -7},
+      {"x", 0},
+      {"", 0},
+      {"-", 0},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);
@@ -192,7 +212,8 @@ TEST(ConvertNumber, LikeTheLibraryButSaturating) {
   const testing::LoadResult result = load_text(text);
   const bool failed_with_201 =
       result.status == -1 &&
-      result.messages.find("E201@4 Unexpected end of rules file: reading RULE") != std::string::npos;
+      result.messages.find("E201@4 Unexpected end of rules file: reading RULE") !=
+          std::string::npos;
   std::exit(failed_with_201 ? 0 : 1);
 }
 

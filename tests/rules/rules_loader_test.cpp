@@ -45,28 +45,35 @@ TEST(LoadRules, DeclarationErrors) {
        "E201@2 Unexpected end of rules file: reading ALPHABET characters\n"},
       {"empty alphabet", "ALPHABET\nEND\n", "E203@2 Alphabet contains no members\n"},
 
-      {"NULL at end", "ALPHABET a\nNULL", "E201@3 Unexpected end of rules file: reading NULL symbol\n"},
-      {"ANY at end", "ALPHABET a\nANY\n", "E201@3 Unexpected end of rules file: reading ANY symbol\n"},
+      {"NULL at end", "ALPHABET a\nNULL",
+       "E201@3 Unexpected end of rules file: reading NULL symbol\n"},
+      {"ANY at end", "ALPHABET a\nANY\n",
+       "E201@3 Unexpected end of rules file: reading ANY symbol\n"},
       {"BOUNDARY at end", "ALPHABET a\nBOUNDARY\n\n",
        "E201@4 Unexpected end of rules file: reading BOUNDARY symbol\n"},
 
       // Special-symbol errors are placed on the keyword's line.
       {"206", "ALPHABET a\nNULL\nEND", "E206@2 No value given for NULL keyword\n"},
-      {"207", "ALPHABET a\nNULL\n a", "E207@2 Value given for NULL symbol was already declared as alphabetic: a\n"},
+      {"207", "ALPHABET a\nNULL\n a",
+       "E207@2 Value given for NULL symbol was already declared as alphabetic: a\n"},
       {"208", "ALPHABET a\nNULL 0\nNULL\n1", "E208@3 The NULL symbol has already been defined\n"},
-      {"209", "ALPHABET a\nANY =\nNULL =", "E209@3 Value given for NULL symbol was already declared for ANY\n"},
+      {"209", "ALPHABET a\nANY =\nNULL =",
+       "E209@3 Value given for NULL symbol was already declared for ANY\n"},
       {"210", "ALPHABET a\nBOUNDARY #\nNULL #",
        "E210@3 Value given for NULL symbol was already declared for BOUNDARY\n"},
       {"211", "ALPHABET a\nANY\nSUBSET", "E211@2 No value given for ANY keyword\n"},
-      {"212", "ALPHABET a\nANY a", "E212@2 Value given for ANY symbol was already declared as alphabetic: a\n"},
+      {"212", "ALPHABET a\nANY a",
+       "E212@2 Value given for ANY symbol was already declared as alphabetic: a\n"},
       {"213", "ALPHABET a\nANY =\nANY -", "E213@3 The ANY symbol has already been defined\n"},
-      {"214", "ALPHABET a\nNULL 0\nANY 0", "E214@3 Value given for ANY symbol was already declared for NULL\n"},
+      {"214", "ALPHABET a\nNULL 0\nANY 0",
+       "E214@3 Value given for ANY symbol was already declared for NULL\n"},
       {"215", "ALPHABET a\nBOUNDARY #\nANY #",
        "E215@3 Value given for ANY symbol was already declared for BOUNDARY\n"},
       {"216", "ALPHABET a\nBOUNDARY\nRULE", "E216@2 No value given for BOUNDARY keyword\n"},
       {"217", "ALPHABET a\xe9\nBOUNDARY \xe9",
        "E217@2 Value given for BOUNDARY symbol was already declared as alphabetic: \xe9\n"},
-      {"218", "ALPHABET a\nBOUNDARY #\nBOUNDARY +", "E218@3 The BOUNDARY symbol has already been defined\n"},
+      {"218", "ALPHABET a\nBOUNDARY #\nBOUNDARY +",
+       "E218@3 The BOUNDARY symbol has already been defined\n"},
       {"219", "ALPHABET a\nNULL 0\nBOUNDARY 0",
        "E219@3 Value given for BOUNDARY symbol was already declared for NULL\n"},
       {"220", "ALPHABET a\nANY =\nBOUNDARY =",
@@ -82,21 +89,26 @@ TEST(LoadRules, DeclarationErrors) {
       // lines the members take.
       {"221", "ALPHABET a\nSUBSET\nEND", "E221@2 Subset name not given\n"},
       {"222 alphabetic", "ALPHABET a\nSUBSET\na a\nEND", "E222@2 Subset name a is not unique\n"},
-      {"222 ANY declared first", "ALPHABET a\nANY =\nSUBSET = a\nEND", "E222@3 Subset name = is not unique\n"},
-      {"222 NULL declared first", "ALPHABET a\nNULL 0\nSUBSET 0 a\nEND", "E222@3 Subset name 0 is not unique\n"},
+      {"222 ANY declared first", "ALPHABET a\nANY =\nSUBSET = a\nEND",
+       "E222@3 Subset name = is not unique\n"},
+      {"222 NULL declared first", "ALPHABET a\nNULL 0\nSUBSET 0 a\nEND",
+       "E222@3 Subset name 0 is not unique\n"},
       {"222 BOUNDARY declared first", "ALPHABET a\nBOUNDARY #\nSUBSET # a\nEND",
        "E222@3 Subset name # is not unique\n"},
-      {"222 repeated name", "ALPHABET a b\nSUBSET V a\nSUBSET V b\nEND", "E222@3 Subset name V is not unique\n"},
+      {"222 repeated name", "ALPHABET a b\nSUBSET V a\nSUBSET V b\nEND",
+       "E222@3 Subset name V is not unique\n"},
       {"223", "ALPHABET a\nSUBSET V\nEND", "E223@2 Subset V contains no members\n"},
       {"224 on the keyword line", "ALPHABET a b\nSUBSET V a\n b\n x\nEND",
        "E224@2 Subset V contains a nonalphabetic character: x\n"},
       {"224 NULL declared later", "ALPHABET a\nSUBSET V a0\nNULL 0\nEND",
        "E224@2 Subset V contains a nonalphabetic character: 0\n"},
 
-      {"second ALPHABET", "ALPHABET a\nBOUNDARY #\nALPHABET b\n", "E226@3 Invalid keyword: ALPHABET\n"},
+      {"second ALPHABET", "ALPHABET a\nBOUNDARY #\nALPHABET b\n",
+       "E226@3 Invalid keyword: ALPHABET\n"},
       {"rest after a special symbol", "ALPHABET a\nBOUNDARY # x\n", "E226@2 Invalid keyword: x\n"},
       {"no special symbols", "ALPHABET a\nEND\n",
-       "W227 ANY symbol not defined\nW228 NULL symbol not defined\nE229 BOUNDARY symbol not defined\n"},
+       "W227 ANY symbol not defined\nW228 NULL symbol not defined\nE229 BOUNDARY symbol not "
+       "defined\n"},
   });
 }
 
@@ -164,8 +176,9 @@ TEST(LoadRules, MessageBytesAndLoadingLine) {
   testing::CapturedStream err;
   RuleSet rules;
   EXPECT_EQ(load_rules(file, rules, ';', err.get()), -1);
-  EXPECT_EQ(err.contents(), "Rules being loaded from " + file + "\n\nERROR 215 on line 3 of " + file +
-                                ":\n    Value given for ANY symbol was already declared for BOUNDARY\n\n");
+  EXPECT_EQ(err.contents(),
+            "Rules being loaded from " + file + "\n\nERROR 215 on line 3 of " + file +
+                ":\n    Value given for ANY symbol was already declared for BOUNDARY\n\n");
 }
 
 TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
@@ -182,7 +195,8 @@ TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
 }
 
 TEST(LoadRules, ALoadReplacesWhatWasThere) {
-  testing::LoadResult first = load_text("ALPHABET xy\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V x\nEND\n");
+  testing::LoadResult first =
+      load_text("ALPHABET xy\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V x\nEND\n");
   ASSERT_EQ(first.status, 0);
   testing::TempDir dir;
   testing::CapturedStream err;
@@ -192,11 +206,11 @@ TEST(LoadRules, ALoadReplacesWhatWasThere) {
 }
 
 TEST(LoadRules, CommentCharacterIsTheCallers) {
-  const testing::LoadResult result = load_text("ALPHABET a;b # c d\nNULL 0\nANY =\nBOUNDARY +\n", '#');
+  const testing::LoadResult result =
+      load_text("ALPHABET a;b # c d\nNULL 0\nANY =\nBOUNDARY +\n", '#');
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.rules.alphabet, "a;b");
 }
-
 
 // Guards the reader against broken files: every prefix of a full rules file
 // and byte-mutated copies of it (NUL, high bytes, line ends) either load or

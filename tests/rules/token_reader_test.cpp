@@ -1,7 +1,6 @@
 #include "rules/token_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 
 #include <string>
