@@ -107,10 +107,12 @@ TEST(FeasiblePairs, ExpansionsAndMessages) {
        "r: [=:= n=7 aa ab ba ca 0a a0] [X:X n=1 bb]\n"
        "feasible aa ab ba bb ca 0a a0",
        ""},
+      // Were sizes updated as pairs go, X taking b and c would leave V with
+      // two pairs, and V would then take a from Wide.
       {"sizes before any removal decide",
-       rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "V:V Wide:Wide X:X"),
+       rule("p", "a:a b:b c:c d:d e:e f:f") + rule("q", "X:X V:V Wide:Wide"),
        "p: [a:a n=1 aa] [b:b n=1 bb] [c:c n=1 cc] [d:d n=1 dd] [e:e n=1 ee] [f:f n=1 ff]\n"
-       "q: [V:V n=4 dd] [Wide:Wide n=3 aa ee ff] [X:X n=2 bb cc]\n"
+       "q: [X:X n=2 bb cc] [V:V n=4 dd] [Wide:Wide n=3 aa ee ff]\n"
        "feasible aa bb cc dd ee ff",
        ""},
       {"241 order and 242 after them, rule by rule",
