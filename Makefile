@@ -4,6 +4,9 @@
 #   make test SANITIZE=1
 #                     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (in build-sanitize/)
+#   make fuzz FUZZ_SECONDS=60
+#                     build the fuzz targets with clang++ (in build-fuzz/) and run
+#                     each for FUZZ_SECONDS; FUZZ_TARGETS=name... picks some
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ifeq ($(SANITIZE),1)
@@ -13,7 +16,11 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all configure test clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+
+.PHONY: all configure test fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno
@@ -25,5 +32,19 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# New inputs go to $(FUZZ_BUILD)/corpus/<target>, findings to $(FUZZ_BUILD)/;
+# the seeds in fuzz/corpus/<target> are only read.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVARNO_FUZZ=ON \
+	  -DVARNO_TESTS=OFF -DVARNO_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  echo "=== fuzz $$t ($(FUZZ_SECONDS) s)"; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/tmp; \
+	  TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$(abspath $(FUZZ_BUILD))/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t; \
+	done
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize $(FUZZ_BUILD)

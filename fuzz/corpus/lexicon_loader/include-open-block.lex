@@ -1,0 +1,7 @@
+LEXICON INITIAL
+INCLUDE inc
+a # /g/
+
+----
+LEXICON N
+n # /n/

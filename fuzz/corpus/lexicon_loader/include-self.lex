@@ -1,0 +1,2 @@
+LEXICON INITIAL
+INCLUDE main.lex

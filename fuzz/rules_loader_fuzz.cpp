@@ -1,0 +1,42 @@
+// Fuzzes the rules loader with whole rules files. Besides crashes, it checks
+// what the recognizer relies on after a successful load: every table is
+// complete and every next state names a state of its rule; after a failure
+// the rule set is empty.
+#include "fuzz_support.h"
+#include "rules/rules_loader.h"
+
+namespace {
+
+void check_loaded(const varno::RuleSet& rules) {
+  VARNO_FUZZ_CHECK(!rules.alphabet.empty() && rules.alphabet.size() <= varno::MAX_ALPHABET_CHARACTERS);
+  VARNO_FUZZ_CHECK(rules.boundary_symbol != 0);
+  VARNO_FUZZ_CHECK(rules.feasible_lexical.size() == rules.feasible_surface.size());
+  VARNO_FUZZ_CHECK(static_cast<std::size_t>(rules.feasible_count) == rules.feasible_lexical.size());
+  for (const varno::Rule& rule : rules.rules) {
+    VARNO_FUZZ_CHECK(rule.state_count >= 1 && rule.column_count >= 1);
+    VARNO_FUZZ_CHECK(rule.columns.size() == static_cast<std::size_t>(rule.column_count));
+    VARNO_FUZZ_CHECK(rule.final.size() == static_cast<std::size_t>(rule.state_count));
+    VARNO_FUZZ_CHECK(rule.next_states.size() ==
+                     static_cast<std::size_t>(rule.state_count) * static_cast<std::size_t>(rule.column_count));
+    for (std::int16_t next : rule.next_states) VARNO_FUZZ_CHECK(next >= 0 && next <= rule.state_count);
+    for (const varno::RuleColumn& column : rule.columns) {
+      VARNO_FUZZ_CHECK(column.pairs_lexical.size() == column.pairs_surface.size());
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string file = varno::fuzz::write_file("lang.rul", varno::fuzz::as_text(data, size));
+  varno::RuleSet rules;
+  const int status = varno::load_rules(file, rules, ';', varno::fuzz::sink());
+  varno::fuzz::remove_file("lang.rul");
+  VARNO_FUZZ_CHECK(status == 0 || status == -1);
+  if (status == 0) {
+    check_loaded(rules);
+  } else {
+    VARNO_FUZZ_CHECK(rules.alphabet.empty() && rules.rules.empty() && rules.subsets.empty());
+  }
+  return 0;
+}
