@@ -51,7 +51,7 @@ bool insert_everywhere(std::string_view in, const Change& change, std::string& o
       out += change.replacement;
       if (out.size() > limit) return false;
     }
-    if (i == in.size()) return true;
+    if (i == in.size()) return out.size() <= limit;
     out += in[i];
   }
 }

@@ -191,6 +191,21 @@ TEST(ApplyChanges, GrowthLimit) {
   EXPECT_GT(text.size(), 1000u);
 }
 
+// Guards the limit of an insertion whose last insertion comes before the end
+// of the text: the characters copied after it must count too.
+TEST(ApplyChanges, InsertionBeforeTheEndKeepsTheLimit) {
+  const StringClassList classes;
+  const ChangeList list = changes_of({"'' 'xxxxxx' / # _"}, classes);
+  ChangeScratch scratch;
+  testing::CapturedStream out;
+  std::string text = "abcdef";
+  apply_changes(text, list, scratch, out.get(), 10);
+  EXPECT_EQ(text, "abcdef");
+  EXPECT_EQ(out.contents(),
+            "\nCHANGE: Change of \"\" to \"xxxxxx\" not applied: the result would be longer "
+            "than 10 characters");
+}
+
 TEST(ApplyChanges, ScratchIsReusedAcrossStringsOfAnyLength) {
   const StringClassList classes;
   const ChangeList list = changes_of({"'a' 'bb'", "'b' 'c' / _ #", "'' '-' / # _"}, classes);
