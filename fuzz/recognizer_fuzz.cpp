@@ -1,0 +1,56 @@
+// Fuzzes the recognizer on the fixed rules of the example language with a
+// fuzzed lexicon and fuzzed words. The input is a lexicon file, a line
+// "----", then one word per line; a word line led by '!' is recognized with
+// the trace on. Lexicons that do not load are passed over: the recognizer
+// only ever sees loaded ones. Each result must be a lexical form the
+// lexicon's letters can spell.
+#include <string>
+
+#include "fuzz_support.h"
+#include "lexicon/lexicon_loader.h"
+#include "recognizer/recognizer.h"
+#include "rules/rules_loader.h"
+
+namespace {
+
+constexpr std::string_view WORDS_SEPARATOR = "\n----\n";
+
+varno::Language example_rules() {
+  varno::Language language;
+  const std::string file = VARNO_EXAMPLES_DIR "/tiru.rul";
+  if (varno::load_rules(file, language.rules, ';', varno::fuzz::sink()) != 0) std::abort();
+  return language;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const varno::Language rules_only = example_rules();
+  const std::string_view input = varno::fuzz::as_text(data, size);
+  const std::size_t cut = input.find(WORDS_SEPARATOR);
+  if (cut == std::string_view::npos) return -1;
+  const std::string lexicon_file = varno::fuzz::write_file("main.lex", input.substr(0, cut));
+  varno::Language language = rules_only;
+  const int status = varno::load_lexicon(lexicon_file, language, ';', varno::fuzz::sink());
+  varno::fuzz::remove_file("main.lex");
+  if (status != 0) return -1;
+
+  std::FILE* out = varno::fuzz::sink();
+  varno::Recognizer recognizer(language);
+  varno::RecognitionResults results;
+  std::string_view words = input.substr(cut + WORDS_SEPARATOR.size());
+  while (!words.empty()) {
+    const std::size_t end = words.find('\n');
+    std::string_view word = words.substr(0, end);
+    words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
+    const bool trace = !word.empty() && word.front() == '!';
+    if (trace) word.remove_prefix(1);
+    recognizer.recognize(word, trace, out, out, results);
+    for (const varno::RecognitionResult& result : results) {
+      for (char c : result.lexical_form) {
+        VARNO_FUZZ_CHECK(language.rules.alphabet.find(c) != std::string::npos);
+      }
+    }
+  }
+  return 0;
+}
