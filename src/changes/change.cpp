@@ -17,41 +17,51 @@ namespace {
 
 constexpr const char* PREFIX = "\nCHANGE: ";
 
+enum class Outcome { Unchanged, Changed, TooLong };
+
 // Writes `in` with every accepted occurrence of the match replaced. An
 // occurrence whose environments fail passes on only its first character, so
-// an overlapping occurrence inside it is still found. Returns false as soon
-// as the output grows beyond `limit`.
-bool replace_occurrences(std::string_view in, const Change& change, std::string& out,
-                         std::size_t limit) {
+// an overlapping occurrence inside it is still found. Stops as soon as the
+// output grows beyond `limit`.
+Outcome replace_occurrences(std::string_view in, const Change& change, std::string& out,
+                            std::size_t limit) {
   const std::size_t m = change.match.size();
   std::size_t pos = 0;
+  bool replaced = false;
   for (;;) {
     const std::size_t hit = in.find(change.match, pos);
     if (hit == std::string_view::npos) break;
     out.append(in.substr(pos, hit - pos));
     if (environments_match(out, in.substr(hit + m), change.environments)) {
       out += change.replacement;
-      if (out.size() > limit) return false;
+      if (out.size() > limit) return Outcome::TooLong;
       pos = hit + m;
+      replaced = true;
     } else {
       out += in[hit];
       pos = hit + 1;
     }
   }
+  if (!replaced) return Outcome::Unchanged;
   out.append(in.substr(pos));
-  return out.size() <= limit;
+  return out.size() <= limit ? Outcome::Changed : Outcome::TooLong;
 }
 
 // Writes `in` with the replacement inserted at each of its n + 1 positions
 // where the environments are satisfied.
-bool insert_everywhere(std::string_view in, const Change& change, std::string& out,
-                       std::size_t limit) {
+Outcome insert_everywhere(std::string_view in, const Change& change, std::string& out,
+                          std::size_t limit) {
+  bool inserted = false;
   for (std::size_t i = 0;; ++i) {
     if (environments_match(out, in.substr(i), change.environments)) {
       out += change.replacement;
-      if (out.size() > limit) return false;
+      if (out.size() > limit) return Outcome::TooLong;
+      inserted = true;
     }
-    if (i == in.size()) return out.size() <= limit;
+    if (i == in.size()) {
+      if (!inserted) return Outcome::Unchanged;
+      return out.size() <= limit ? Outcome::Changed : Outcome::TooLong;
+    }
     out += in[i];
   }
 }
@@ -109,11 +119,15 @@ void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& 
     output.clear();
     // The limit only stops growth: a long string may still be shortened.
     const std::size_t limit = std::max(max_length, current.size());
-    const bool whole = change.match.empty() ? insert_everywhere(current, change, output, limit)
-                                            : replace_occurrences(current, change, output, limit);
-    if (!whole) {
+    const Outcome outcome = change.match.empty()
+                                ? insert_everywhere(current, change, output, limit)
+                                : replace_occurrences(current, change, output, limit);
+    if (outcome == Outcome::Unchanged) continue;
+    if (outcome == Outcome::TooLong) {
       if (out) {
-        std::fprintf(out, "%sChange of \"%s\" to \"%s\" not applied: the result would be longer than %zu characters",
+        std::fprintf(out,
+                     "%sChange of \"%s\" to \"%s\" not applied: the result would be longer "
+                     "than %zu characters",
                      PREFIX, change.match.c_str(), change.replacement.c_str(), max_length);
       }
       continue;
