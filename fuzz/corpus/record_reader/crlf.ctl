@@ -1,0 +1,7 @@
+;\rules x.rul
+\lexicon y
+\rules
+\rules ab
+\rulesé x
+ \lexicon b
+\textin

@@ -1,0 +1,61 @@
+// Fuzzes the marked-field record reader through both files it reads: the
+// text-input control file and the control file. The first input byte is the
+// comment character; the rest is the file. The record must keep its layout:
+// fields with known codes, each ended by a zero byte, then END_OF_RECORD,
+// and a second read of the same file gives nothing.
+#include <string>
+
+#include "changes/change.h"
+#include "common/code_table.h"
+#include "common/file_handle.h"
+#include "common/record_reader.h"
+#include "driver/control_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void check_record(const varno::CodedRecord& record, const varno::CodeTable& table) {
+  const std::string_view bytes = record.bytes();
+  VARNO_FUZZ_CHECK(!bytes.empty() && bytes.back() == varno::END_OF_RECORD);
+  for (const varno::RecordField& field : record.fields()) {
+    bool known = false;
+    for (const varno::CodeRow& row : table.rows()) known = known || row.code == field.code;
+    VARNO_FUZZ_CHECK(known);
+    VARNO_FUZZ_CHECK(field.text.data() >= bytes.data() &&
+                     field.text.data() + field.text.size() < bytes.data() + bytes.size());
+    VARNO_FUZZ_CHECK(field.text.data()[-1] == field.code);
+    VARNO_FUZZ_CHECK(field.text.data()[field.text.size()] == '\0');
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return -1;
+  const int comment_char = data[0];
+  const std::string file = varno::fuzz::write_file("file.ctl", varno::fuzz::as_text(data + 1, size - 1));
+
+  {
+    varno::FilePtr in(std::fopen(file.c_str(), "rb"));
+    VARNO_FUZZ_CHECK(in != nullptr);
+    varno::RecordReader reader;
+    reader.start_file(in.get(), comment_char);
+    const varno::CodedRecord* record = reader.read_record(varno::TEXT_CONTROL_CODES);
+    VARNO_FUZZ_CHECK(record != nullptr);
+    check_record(*record, varno::TEXT_CONTROL_CODES);
+    reader.release_record(record);
+    VARNO_FUZZ_CHECK(reader.read_record(varno::TEXT_CONTROL_CODES) == nullptr);
+  }
+
+  varno::RunSettings settings;
+  settings.comment_char = comment_char;
+  varno::StringClassList classes;
+  VARNO_FUZZ_CHECK(varno::load_control_file(file, settings, classes, varno::fuzz::sink()) == 0);
+  std::string analysis = "N(house)+PL";
+  varno::ChangeScratch scratch;
+  varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink());
+  varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink());
+
+  varno::fuzz::remove_file("file.ctl");
+  return 0;
+}
