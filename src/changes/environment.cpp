@@ -351,29 +351,55 @@ struct RightContext {
   }
 };
 
+// Places (item, context length) known to fail. Only a side with two or
+// more ellipses needs it: each ellipsis retries the rest at every shorter
+// context, and without it nested retries would test the same places again
+// and again.
+class FailureMemo {
+ public:
+  FailureMemo(const std::vector<EnvironmentItem>& items, std::size_t context_length)
+      : first_(items.data()), stride_(context_length + 1), failed_(items.size() * stride_) {}
+  bool known(const EnvironmentItem* item, std::size_t length) const {
+    return failed_[index(item, length)];
+  }
+  void mark(const EnvironmentItem* item, std::size_t length) {
+    failed_[index(item, length)] = true;
+  }
+
+ private:
+  std::size_t index(const EnvironmentItem* item, std::size_t length) const {
+    return static_cast<std::size_t>(item - first_) * stride_ + length;
+  }
+  const EnvironmentItem* first_;
+  std::size_t stride_;
+  std::vector<bool> failed_;
+};
+
 template <class Context>
 bool match_items(std::string_view context, const EnvironmentItem* item,
-                 const EnvironmentItem* end);
+                 const EnvironmentItem* end, FailureMemo* memo);
 
 // The item at `item` has taken n characters at the near end of the context
 // (n is 0 when it did not match there); decides whether the rest must match
 // what lies beyond, or the whole context, or nothing can.
 template <class Context>
 bool continue_after(std::size_t n, std::string_view context, const EnvironmentItem* item,
-                    const EnvironmentItem* end) {
+                    const EnvironmentItem* end, FailureMemo* memo) {
   const bool negated = item->flags & ITEM_NOT;
-  if ((n > 0) != negated) return match_items<Context>(Context::drop(context, n > 0 ? n : 1), item + 1, end);
-  return (item->flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end);
+  if ((n > 0) != negated) {
+    return match_items<Context>(Context::drop(context, n > 0 ? n : 1), item + 1, end, memo);
+  }
+  return (item->flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end, memo);
 }
 
+// Matches the first item and, through continue_after, the rest.
 template <class Context>
-bool match_items(std::string_view context, const EnvironmentItem* item,
-                 const EnvironmentItem* end) {
-  if (item == end) return true;
+bool match_first(std::string_view context, const EnvironmentItem* item,
+                 const EnvironmentItem* end, FailureMemo* memo) {
   const std::uint8_t flags = item->flags;
   if (context.empty()) {
     if (item->boundary) return !(flags & ITEM_NOT);
-    if ((flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end)) return true;
+    if ((flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end, memo)) return true;
     return (flags & ITEM_NOT) && item + 1 == end;
   }
   if (item->boundary) return flags & (ITEM_NOT | ITEM_ELLIPSIS);
@@ -382,22 +408,38 @@ bool match_items(std::string_view context, const EnvironmentItem* item,
     for (const std::string& member : item->string_class->members) {
       if (!Context::has(context, member)) continue;
       some_member_ended = true;
-      if (continue_after<Context>(member.size(), context, item, end)) return true;
+      if (continue_after<Context>(member.size(), context, item, end, memo)) return true;
     }
-    return !some_member_ended && continue_after<Context>(0, context, item, end);
+    return !some_member_ended && continue_after<Context>(0, context, item, end, memo);
   }
   for (;;) {
     const std::size_t n = Context::has(context, item->text) ? item->text.size() : 0;
-    if (continue_after<Context>(n, context, item, end)) return true;
+    if (continue_after<Context>(n, context, item, end, memo)) return true;
     if (!(flags & ITEM_ELLIPSIS)) return false;
     context = Context::drop(context, 1);
-    if (context.empty()) return match_items<Context>(context, item, end);
+    if (context.empty()) return match_items<Context>(context, item, end, memo);
   }
 }
 
 template <class Context>
+bool match_items(std::string_view context, const EnvironmentItem* item,
+                 const EnvironmentItem* end, FailureMemo* memo) {
+  if (item == end) return true;
+  if (memo && memo->known(item, context.size())) return false;
+  const bool matched = match_first<Context>(context, item, end, memo);
+  if (!matched && memo) memo->mark(item, context.size());
+  return matched;
+}
+
+template <class Context>
 bool match_side(std::string_view context, const std::vector<EnvironmentItem>& items) {
-  return match_items<Context>(context, items.data(), items.data() + items.size());
+  const auto ellipses = std::count_if(items.begin(), items.end(), [](const EnvironmentItem& i) {
+    return (i.flags & ITEM_ELLIPSIS) && !i.boundary && !(i.flags & ITEM_CLASS);
+  });
+  const EnvironmentItem* end = items.data() + items.size();
+  if (ellipses < 2) return match_items<Context>(context, items.data(), end, nullptr);
+  FailureMemo memo(items, context.size());
+  return match_items<Context>(context, items.data(), end, &memo);
 }
 
 }  // namespace
@@ -411,7 +453,8 @@ bool environments_match(std::string_view left, std::string_view right,
                         const EnvironmentList& environments) {
   if (environments.empty()) return true;
   for (const Environment& env : environments) {
-    const bool fits = match_side<LeftContext>(left, env.left) && match_side<RightContext>(right, env.right);
+    const bool fits =
+        match_side<LeftContext>(left, env.left) && match_side<RightContext>(right, env.right);
     if (fits != env.negated) return true;
   }
   return false;

@@ -205,5 +205,20 @@ TEST_F(EnvironmentTest, Matching) {
   EXPECT_TRUE(environments_match("x", "y", {}));
 }
 
+// Guards against exponential matching: every ellipsis item may retry at each
+// position, so several of them must not retry the same place twice.
+TEST_F(EnvironmentTest, ManyEllipsesOnALongContext) {
+  std::string messages;
+  const EnvironmentList left = parse("/ b ... a ... a ... a ... _", &messages);
+  const EnvironmentList right = parse("/ _ a ... a ... a ... b ...", &messages);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  const std::string as(300, 'a');
+  EXPECT_FALSE(environments_match(as, "", left));
+  EXPECT_TRUE(environments_match("b" + as, "", left));
+  EXPECT_FALSE(environments_match("", as, right));
+  EXPECT_TRUE(environments_match("", as + "b", right));
+}
+
 }  // namespace
 }  // namespace varno
