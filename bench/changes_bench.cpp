@@ -86,8 +86,8 @@ void run(benchmark::State& state, const std::vector<std::string>& definitions,
     varno::apply_changes(text, changes, scratch, stdout);
     benchmark::DoNotOptimize(text.data());
   }
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
 }
 

@@ -24,8 +24,8 @@ namespace varno {
 // Environment items point into the StringClassList the change was parsed
 // with; that list must outlive the change.
 struct Change {
-  std::string match;         // empty: the replacement is inserted
-  std::string replacement;   // empty: the match is deleted
+  std::string match;             // empty: the replacement is inserted
+  std::string replacement;       // empty: the match is deleted
   EnvironmentList environments;  // empty: everywhere
 };
 

@@ -19,6 +19,7 @@
 #include "changes/environment.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text_scan.h"
 
@@ -89,34 +90,20 @@ Token EnvTokenizer::next() {
     return Token::EndConstraint;
   }
   state_ = State::Inside;
-  switch (text_[pos_]) {
-    case '_':
+  if (text_.substr(pos_, 2) == "~_") {
+    pos_ += 2;
+    return Token::NegatedFocus;
+  }
+  static constexpr std::pair<char, Token> SINGLE[] = {
+      {'_', Token::Focus},       {'~', Token::Not},          {'#', Token::Boundary},
+      {'[', Token::OpenBracket}, {']', Token::CloseBracket}, {'(', Token::OpenParen},
+      {')', Token::CloseParen},
+  };
+  for (const auto& [c, token] : SINGLE) {
+    if (text_[pos_] == c) {
       ++pos_;
-      return Token::Focus;
-    case '~':
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '_') {
-        pos_ += 2;
-        return Token::NegatedFocus;
-      }
-      ++pos_;
-      return Token::Not;
-    case '#':
-      ++pos_;
-      return Token::Boundary;
-    case '[':
-      ++pos_;
-      return Token::OpenBracket;
-    case ']':
-      ++pos_;
-      return Token::CloseBracket;
-    case '(':
-      ++pos_;
-      return Token::OpenParen;
-    case ')':
-      ++pos_;
-      return Token::CloseParen;
-    default:
-      break;
+      return token;
+    }
   }
   if (at_ellipsis()) {
     pos_ += 3;
@@ -301,8 +288,7 @@ bool EnvParser::parse_context(Token token, Side side, Environment& env,
 
 // Adds an item for the current token; items are kept in written order until
 // the left side is turned round at its focus.
-bool EnvParser::make_item(std::uint8_t flags, bool boundary,
-                          std::vector<EnvironmentItem>& items) {
+bool EnvParser::make_item(std::uint8_t flags, bool boundary, std::vector<EnvironmentItem>& items) {
   EnvironmentItem item;
   item.flags = flags;
   item.boundary = boundary;
@@ -343,9 +329,7 @@ struct LeftContext {
 };
 
 struct RightContext {
-  static bool has(std::string_view context, std::string_view s) {
-    return context.starts_with(s);
-  }
+  static bool has(std::string_view context, std::string_view s) { return context.starts_with(s); }
   static std::string_view drop(std::string_view context, std::size_t n) {
     return context.substr(n);
   }
@@ -376,8 +360,8 @@ class FailureMemo {
 };
 
 template <class Context>
-bool match_items(std::string_view context, const EnvironmentItem* item,
-                 const EnvironmentItem* end, FailureMemo* memo);
+bool match_items(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
+                 FailureMemo* memo);
 
 // The item at `item` has taken n characters at the near end of the context
 // (n is 0 when it did not match there); decides whether the rest must match
@@ -394,8 +378,8 @@ bool continue_after(std::size_t n, std::string_view context, const EnvironmentIt
 
 // Matches the first item and, through continue_after, the rest.
 template <class Context>
-bool match_first(std::string_view context, const EnvironmentItem* item,
-                 const EnvironmentItem* end, FailureMemo* memo) {
+bool match_first(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
+                 FailureMemo* memo) {
   const std::uint8_t flags = item->flags;
   if (context.empty()) {
     if (item->boundary) return !(flags & ITEM_NOT);
@@ -422,8 +406,8 @@ bool match_first(std::string_view context, const EnvironmentItem* item,
 }
 
 template <class Context>
-bool match_items(std::string_view context, const EnvironmentItem* item,
-                 const EnvironmentItem* end, FailureMemo* memo) {
+bool match_items(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
+                 FailureMemo* memo) {
   if (item == end) return true;
   if (memo && memo->known(item, context.size())) return false;
   const bool matched = match_first<Context>(context, item, end, memo);

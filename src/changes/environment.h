@@ -31,9 +31,9 @@ struct EnvironmentItem {
 };
 
 struct Environment {
-  bool negated = false;                 // written with ~_ : satisfied where it does not fit
-  std::vector<EnvironmentItem> left;    // nearest to the focus first
-  std::vector<EnvironmentItem> right;   // nearest to the focus first
+  bool negated = false;                // written with ~_ : satisfied where it does not fit
+  std::vector<EnvironmentItem> left;   // nearest to the focus first
+  std::vector<EnvironmentItem> right;  // nearest to the focus first
 };
 
 // Empty means "everywhere".

@@ -26,7 +26,8 @@ ClassReference read_reference(std::string_view token, std::string_view& rest) {
   }
   const std::size_t close = name.find(']');
   if (close != std::string_view::npos) {
-    if (close + 1 != name.size()) return {{}, "No whitespace following ']' in class definition of "};
+    if (close + 1 != name.size())
+      return {{}, "No whitespace following ']' in class definition of "};
     return {name.substr(0, close)};
   }
   const std::string_view next = cut_token(rest);
@@ -86,8 +87,8 @@ void define_string_class(std::string_view text, StringClassList& classes, std::F
       // at the end, so the newest comes first.
       cls.members.insert(cls.members.end(), other->members.begin(), other->members.end());
     } else if (token.front() == ']') {
-      std::fprintf(out, "%s%s%.*s", PREFIX, "Unexpected ']' in class definition of ",
-                   name_length, name.data());
+      std::fprintf(out, "%s%s%.*s", PREFIX, "Unexpected ']' in class definition of ", name_length,
+                   name.data());
       return;
     } else {
       cls.members.emplace_back(token);

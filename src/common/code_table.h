@@ -36,10 +36,9 @@ inline constexpr CodeRow CONTROL_FILE_ROWS[] = {
 };
 
 inline constexpr CodeRow TEXT_CONTROL_ROWS[] = {
-    {"\\wfc", 'A'},    {"\\luwfc", 'L'},  {"\\noincap", 'K'},  {"\\incl", 'N'},
-    {"\\excl", 'X'},   {"\\ch", 'C'},     {"\\scl", 'S'},      {"\\format", 'a'},
-    {"\\barchar", 'b'}, {"\\barcodes", 'c'}, {"\\ambig", 'd'}, {"\\dsc", 'e'},
-    {"\\nocap", 'f'},
+    {"\\wfc", 'A'},   {"\\luwfc", 'L'}, {"\\noincap", 'K'}, {"\\incl", 'N'},    {"\\excl", 'X'},
+    {"\\ch", 'C'},    {"\\scl", 'S'},   {"\\format", 'a'},  {"\\barchar", 'b'}, {"\\barcodes", 'c'},
+    {"\\ambig", 'd'}, {"\\dsc", 'e'},   {"\\nocap", 'f'},
 };
 
 // The control file's fields.

@@ -11,8 +11,7 @@ namespace varno {
 namespace {
 
 // Parses `definitions` into one list, failing the test on any message.
-ChangeList changes_of(const std::vector<std::string>& definitions,
-                      const StringClassList& classes) {
+ChangeList changes_of(const std::vector<std::string>& definitions, const StringClassList& classes) {
   ChangeList list;
   testing::CapturedStream out;
   for (const std::string& d : definitions) {

@@ -46,8 +46,7 @@ TEST(RecordReader, CodedRecordBytes) {
       {"marker alone after a kept field", "\\rules a\n\\lexicon", "R     a\n\0\x18"s},
       {"indented backslash continues the field", "\\rules a\n \\lexicon b\n",
        "R     a\n \\lexicon b\n\0\x18"s},
-      {"continuation lines", "\\scl V a\ne i\n\n\\rules r\n",
-       "S   V a\ne i\n\n\0R     r\n\0\x18"s},
+      {"continuation lines", "\\scl V a\ne i\n\n\\rules r\n", "S   V a\ne i\n\n\0R     r\n\0\x18"s},
       {"comment inside a value", "\\lexicon my;file.lex\n", "L       my\n\0\x18"s},
       {"comment keeps its line feed", "\\scl V a ; vowels\n i o\n", "S   V a \n i o\n\0\x18"s},
       {"two backslashes", "\\\\rules x\n", "R     x\n\0\x18"s},
@@ -73,8 +72,9 @@ TEST(RecordReader, CodedRecordBytes) {
 }
 
 TEST(RecordReader, TextControlTableAndOtherCommentCharacter) {
-  EXPECT_EQ(read_all("\\wfc abc\n\\nocap x # y\n\\ch 'a' 'b'\n\\rules r\n", TEXT_CONTROL_CODES, '#'),
-            "A   abc\n\0f     x \n\0C  'a' 'b'\n\0\x18"s);
+  EXPECT_EQ(
+      read_all("\\wfc abc\n\\nocap x # y\n\\ch 'a' 'b'\n\\rules r\n", TEXT_CONTROL_CODES, '#'),
+      "A   abc\n\0f     x \n\0C  'a' 'b'\n\0\x18"s);
   // The same marker means different things to the two tables.
   EXPECT_EQ(read_all("\\ch x\n\\scl V a\n", CONTROL_FILE_CODES), "S   V a\n\0\x18"s);
 }
