@@ -7,6 +7,9 @@
 #   make fuzz FUZZ_SECONDS=60
 #                     build the fuzz targets with clang++ (in build-fuzz/) and run
 #                     each for FUZZ_SECONDS; FUZZ_TARGETS=name... picks some
+#   make bench        generate the whole-program benchmark (in build/bench-whole/),
+#                     check it, run the program on it and append the figures to
+#                     bench/whole_program/RESULTS.md
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ifeq ($(SANITIZE),1)
@@ -20,7 +23,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all configure test fuzz clean
+.PHONY: all configure test fuzz bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno
@@ -31,6 +34,10 @@ configure:
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target varno check_language
+	python3 bench/whole_program/run.py --build $(BUILD)
 
 # New inputs go to $(FUZZ_BUILD)/corpus/<target>, findings to $(FUZZ_BUILD)/;
 # the seeds in fuzz/corpus/<target> are only read.
