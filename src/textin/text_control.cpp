@@ -1,0 +1,186 @@
+#include "textin/text_control.h"
+
+#include "common/text_scan.h"
+
+namespace varno {
+namespace {
+
+constexpr const char* SETUP = "\nSETUP TEXT: ";
+constexpr const char* DEFAULT_WORD_CHARS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+void notice(std::FILE* out, const char* format) { std::fprintf(out, format, SETUP); }
+
+// The first character of a one-character field, 0 for an empty one.
+char first_char(std::string_view text) { return text.empty() ? '\0' : text.front(); }
+
+// An \ambig or \dsc field: only the first one counts, and an empty one
+// leaves the character as it was.
+void set_once(std::string_view text, std::int16_t& target, int& seen, const char* empty_message,
+              const char* seen_message, std::FILE* out) {
+  if (text.empty()) std::fprintf(out, empty_message, SETUP, static_cast<char>(target));
+  if (seen++ > 0) {
+    notice(out, seen_message);
+  } else if (!text.empty()) {
+    target = static_cast<unsigned char>(text.front());
+  }
+}
+
+// The markers of an \incl or \excl field, unless the other list is already
+// in use.
+void add_marker_field(std::string_view text, std::vector<std::string>& list,
+                      const std::vector<std::string>& other, const char* empty_message,
+                      const char* other_message, std::FILE* out) {
+  if (text.empty()) {
+    notice(out, empty_message);
+  } else if (!other.empty()) {
+    notice(out, other_message);
+  } else {
+    add_markers(text, list);
+  }
+}
+
+}  // namespace
+
+void add_markers(std::string_view text, std::vector<std::string>& list) {
+  while (!text.empty()) {
+    const std::string_view token = cut_token(text);
+    if (!token.empty() && token.front() == '\\') list.emplace_back(token);
+  }
+}
+
+void list_word_chars(std::string_view word_chars, std::FILE* out) {
+  std::fprintf(out, "\n\t%s\n\t", "Using the following as word-formation characters:");
+  for (char ch : word_chars) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 1 && c <= 31) {
+      std::fprintf(out, "<%s/%c>", "CTRL", c + 64);
+    } else if (c == ' ') {
+      std::fprintf(out, "<%s>", "space");
+    } else if (c == 127) {
+      std::fprintf(out, "<%s>", "delete");
+    } else {
+      std::fputc(c, out);
+    }
+  }
+  std::fputc('\n', out);
+}
+
+void set_up_text_control(std::span<const RecordField> fields, TextControl& control,
+                         StringClassList& classes, const TextControlStreams& streams) {
+  std::FILE* out = streams.notices;
+  CasePairBuilder pairs;
+  pairs.start_case_pairs();
+  std::string word_chars = DEFAULT_WORD_CHARS;
+  std::string bar_codes;
+  control.text_changes.clear();
+  control.include_markers.clear();
+  control.exclude_markers.clear();
+  int format_seen = 0;
+  int bar_seen = 0;
+  int ambig_seen = 0;
+  int dsc_seen = 0;
+
+  for (const RecordField& field : fields) {
+    const std::string_view text = skip_white(field.text);
+    switch (field.code) {
+      case 'A':
+        if (text.empty()) notice(out, "%sEmpty word formation character field");
+        for (char c : text)
+          if (c != '\0' && !is_white(c) && word_chars.find(c) == std::string::npos)
+            append_word_char(word_chars, c, out);
+        break;
+      case 'L':
+        pairs.add_case_pairs(text, word_chars, out);
+        break;
+      case 'K':
+        control.mark_internal_caps = false;
+        break;
+      case 'f':
+        control.note_capitals = false;
+        break;
+      case 'N':
+        add_marker_field(text, control.include_markers, control.exclude_markers,
+                         "%sEmpty include field",
+                         "%sIgnoring include field following an exclude field", out);
+        break;
+      case 'X':
+        add_marker_field(text, control.exclude_markers, control.include_markers,
+                         "%sEmpty exclude field",
+                         "%sIgnoring exclude field following an include field", out);
+        break;
+      case 'C':
+        if (std::optional<Change> change = parse_change(text, classes, out))
+          control.text_changes.push_back(std::move(*change));
+        break;
+      case 'S':
+        define_string_class(text, classes, out);
+        break;
+      case 'a':
+        if (format_seen++ > 0) {
+          notice(out, "%sFormat field already seen - ignoring this one");
+        } else {
+          control.format_marker = first_char(text);
+        }
+        break;
+      case 'b':
+        if (bar_seen++ > 0) {
+          notice(out, "%sBar character field already seen - ignoring this one");
+        } else {
+          control.bar_char = first_char(text);
+        }
+        break;
+      case 'c':
+        if (text.empty()) notice(out, "%sEmpty bar codes field");
+        for (char c : text) {
+          if (c == '\0' || is_white(c)) continue;
+          if (bar_codes.size() < MAX_BAR_CODES) {
+            bar_codes.push_back(c);
+          } else if (bar_codes.find(c) == std::string::npos) {
+            std::fprintf(out, "%sToo many bar codes - ignoring %c", SETUP, c);
+          }
+        }
+        break;
+      case 'd':
+        set_once(text, control.ambiguity_marker, ambig_seen,
+                 "%sEmpty ambiguity marker field - using '%c'",
+                 "%sAmbiguity marker already seen - ignoring this one", out);
+        break;
+      case 'e':
+        set_once(text, control.decomposition_separator, dsc_seen,
+                 "%sEmpty decomposition separator field - using '%c'",
+                 "%sDecomposition separator already seen - ignoring this one", out);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::fflush(out);
+  list_word_chars(word_chars, streams.listing);
+  control.word_chars = std::move(word_chars);
+  pairs.finish_case_pairs(control, streams.listing);
+  if (!bar_codes.empty()) control.bar_codes = std::move(bar_codes);
+}
+
+bool load_text_control(const std::string& name, int comment_char, TextControl& control,
+                       StringClassList& classes, FileDialogue& dialogue,
+                       const TextControlStreams& streams) {
+  if (name == "-") {
+    set_up_text_control({}, control, classes, streams);
+    return true;
+  }
+  std::string opened = name;
+  FilePtr file = ufopen(opened, "r", dialogue);
+  if (!file) return false;
+  RecordReader reader;
+  reader.start_file(file.get(), comment_char);
+  if (const CodedRecord* record = reader.read_record(TEXT_CONTROL_CODES)) {
+    const std::vector<RecordField> fields = record->fields();
+    set_up_text_control(fields, control, classes, streams);
+    reader.release_record(record);
+  }
+  return true;
+}
+
+}  // namespace varno

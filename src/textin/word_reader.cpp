@@ -1,0 +1,176 @@
+// The word reader cuts a text into records of three texts around one word.
+//
+// Leading part: everything before the next word goes to the format text:
+// format markers with the fields they skip, bar codes, punctuation and white
+// space. The word is the run of word characters that follows; a bar code
+// ends it. The trailing part is the punctuation and the bar codes glued to
+// the word, then the white space after them; whatever follows belongs to the
+// next record. The texts are appended to the record's own strings, so a
+// reused record allocates nothing once its strings are large enough, and no
+// text has a length limit.
+//
+// Input is read in blocks of BLOCK bytes; the last KEEP bytes of a block are
+// kept in front of the next, so that up to two characters can be pushed back
+// across a block boundary.
+#include "textin/word_reader.h"
+
+#include <cstring>
+
+#include "common/text_scan.h"
+
+namespace varno {
+
+bool marker_listed(std::string_view marker, const std::vector<std::string>& list) {
+  for (const std::string& m : list)
+    if (m == marker) return true;
+  return false;
+}
+
+WordReader::WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams)
+    : in_(in),
+      control_(control),
+      streams_(streams),
+      case_map_(control.special_lower, control.special_upper),
+      buffer_(new unsigned char[KEEP + BLOCK]) {
+  for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
+  for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
+  std::memset(buffer_.get(), 0, KEEP);
+}
+
+int WordReader::refill() {
+  if (at_end_) return END;
+  // Called only when every byte has been read: the last KEEP of them move to
+  // the front, where unget finds them whether or not more input comes.
+  std::memmove(buffer_.get(), buffer_.get() + len_ - KEEP, KEEP);
+  pos_ = len_ = KEEP;
+  const std::size_t got = std::fread(buffer_.get() + KEEP, 1, BLOCK, in_);
+  if (got == 0) {
+    at_end_ = true;
+    return END;
+  }
+  len_ = KEEP + got;
+  return buffer_[pos_++];
+}
+
+bool WordReader::read_marker(int c, std::string& format) {
+  const int marker_char = static_cast<unsigned char>(control_.format_marker);
+  const std::size_t start = format.size();
+  format.push_back(static_cast<char>(c));
+  int n;
+  while ((n = get()) != END && !is_white(static_cast<unsigned char>(n)) && n != marker_char)
+    format.push_back(static_cast<char>(n));
+  if (n == END) return true;
+  const std::string_view marker(format.data() + start, format.size() - start);
+  const bool skipped = (!control_.include_markers.empty() &&
+                        !marker_listed(marker, control_.include_markers)) ||
+                       marker_listed(marker, control_.exclude_markers);
+  if (!skipped || n != marker_char) format.push_back(static_cast<char>(n));
+  if (!skipped) return false;
+  if (n == marker_char) {
+    unget();
+    return false;
+  }
+  // The skipped field runs up to the next marker character.
+  while ((n = get()) != END) {
+    if (n == marker_char) {
+      unget();
+      return false;
+    }
+    format.push_back(static_cast<char>(n));
+  }
+  return true;
+}
+
+bool WordReader::read_word(WordRecord& record) {
+  // A switched-off marker or bar character (0) matches no byte.
+  const int marker_char =
+      control_.format_marker ? static_cast<unsigned char>(control_.format_marker) : NONE;
+  const int bar = control_.bar_char ? static_cast<unsigned char>(control_.bar_char) : NONE;
+  std::string& format = record.format_text;
+  int c;
+
+  // Leading part.
+  for (;;) {
+    c = get();
+    if (c == END) return !format.empty();
+    if (c == marker_char) {
+      if (read_marker(c, format)) return true;
+      continue;
+    }
+    if (c == bar) {
+      const int n = get();
+      format.push_back(static_cast<char>(bar));
+      if (n == END) return true;
+      if (is_bar_code(n)) {
+        format.push_back(static_cast<char>(n));
+        continue;
+      }
+      c = n;  // handled as any character, never as a marker or bar
+    }
+    if (is_word_char(c)) break;
+    format.push_back(static_cast<char>(c));
+  }
+
+  // The word.
+  std::string& word = record.word;
+  word.push_back(static_cast<char>(c));
+  for (;;) {
+    c = get();
+    if (c == END) {
+      record.capitalisation = case_map_.fold_case(word, control_.note_capitals,
+                                                  control_.mark_internal_caps);
+      return true;
+    }
+    if (c == bar && is_bar_code(peek())) break;
+    if (!is_word_char(c)) break;
+    word.push_back(static_cast<char>(c));
+  }
+  record.capitalisation =
+      case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
+
+  // Trailing part: punctuation and bar codes glued to the word...
+  std::string& trailing = record.trailing_text;
+  for (;;) {
+    if (c == bar) {
+      const int n = get();
+      if (n == END) break;
+      if (is_bar_code(n)) {
+        trailing.push_back(static_cast<char>(bar));
+        trailing.push_back(static_cast<char>(n));
+        if ((c = get()) == END) break;
+        continue;
+      }
+      unget();
+    }
+    if (is_word_char(c) || is_white(static_cast<unsigned char>(c))) break;
+    trailing.push_back(static_cast<char>(c));
+    if ((c = get()) == END) break;
+  }
+  // ...then the white space after them.
+  while (c != END && is_white(static_cast<unsigned char>(c))) {
+    trailing.push_back(static_cast<char>(c));
+    c = get();
+  }
+  if (c != END) unget();
+  return true;
+}
+
+bool WordReader::next_word(WordRecord& record) {
+  record.clear();
+  if (!read_word(record)) {
+    if (streams_.count_at_end && !count_written_)
+      std::fprintf(streams_.count, "\nINPUT: %ld word%s processed.\n", words_read_,
+                   words_read_ == 1 ? "" : "s");
+    count_written_ = true;
+    return false;
+  }
+  if (record.has_word()) {
+    record.analysis_form = record.word;
+    if (!control_.text_changes.empty())
+      apply_changes(record.analysis_form, control_.text_changes, scratch_, streams_.notices);
+    ++words_read_;
+  }
+  return true;
+}
+
+}  // namespace varno

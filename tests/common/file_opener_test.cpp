@@ -1,0 +1,368 @@
+#include "common/file_opener.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "support/capture.h"
+
+namespace varno {
+namespace {
+
+using testing::CapturedStream;
+using testing::read_file;
+using testing::TempDir;
+
+// Answers typed on the console, one per read; none left means the console
+// reports the end of its input.
+class FakeConsole final : public Console {
+ public:
+  explicit FakeConsole(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+  std::optional<std::string> read_answer() override {
+    if (answers_.empty()) return std::nullopt;
+    std::string a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  const char* failure() const override { return "no console"; }
+  std::size_t left() const { return answers_.size(); }
+
+ private:
+  std::deque<std::string> answers_;
+};
+
+// Standard input holding `bytes` (a file, so never a terminal).
+FilePtr input_of(const std::string& bytes) {
+  FilePtr f(std::tmpfile());
+  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+  std::rewind(f.get());
+  return f;
+}
+
+struct Dialogue {
+  explicit Dialogue(std::deque<std::string> answers, const std::string& in_bytes = "")
+      : in(input_of(in_bytes)), console(std::move(answers)), dialogue{in.get(), out.get(), &console} {}
+  FilePtr in;
+  CapturedStream out;
+  FakeConsole console;
+  FileDialogue dialogue;
+};
+
+TEST(Ufopen, OpensAGivenNameWithoutAsking) {
+  TempDir dir;
+  std::string name = dir.write("in.txt", "text");
+  const std::string given = name;
+  Dialogue d({});
+  FilePtr f = ufopen(name, "r", d.dialogue);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(name, given);
+  EXPECT_EQ(d.out.contents(), "");
+  EXPECT_EQ(std::fgetc(f.get()), 't');
+}
+
+TEST(Ufopen, MissingNameIsReadFromStandardInputAndEchoed) {
+  TempDir dir;
+  const std::string path = dir.write("in.txt", "text");
+  Dialogue d({}, path + "\n");
+  std::string name;
+  FilePtr f = ufopen(name, "r", d.dialogue);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(name, path);
+  EXPECT_EQ(d.out.contents(), "\n\tInput file: " + path + "\n");
+
+  Dialogue out_d({}, (dir.path() / "new.txt").string());  // no final line feed
+  std::string out_name;
+  ASSERT_TRUE(ufopen(out_name, "w", out_d.dialogue));
+  EXPECT_EQ(out_d.out.contents(), "\n\tOutput file: " + out_name + "\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.txt"));
+}
+
+TEST(Ufopen, FailedAnswersAreRetriedOnTheConsole) {
+  TempDir dir;
+  const std::string good = dir.write("in.txt", "text");
+  const std::string missing = (dir.path() / "missing.txt").string();
+  {
+    SCOPED_TRACE("a name that does not exist");
+    Dialogue d({good});
+    std::string name = missing;
+    ASSERT_TRUE(ufopen(name, "r", d.dialogue));
+    EXPECT_EQ(name, good);
+    EXPECT_EQ(d.out.contents(), "\nCan't open input file, " + missing + "\n\t\tRetry: ");
+  }
+  {
+    SCOPED_TRACE("an empty line on standard input, then an empty retry");
+    Dialogue d({"", good + "\n\n"}, "\n");
+    std::string name;
+    ASSERT_TRUE(ufopen(name, "r", d.dialogue));
+    EXPECT_EQ(name, good);
+    EXPECT_EQ(d.out.contents(),
+              "\n\tInput file: \n\nCan't open input file, \n\t\tRetry: "
+              "\nCan't open input file, \n\t\tRetry: ");
+  }
+  {
+    SCOPED_TRACE("a name with a zero byte never opens a shorter name");
+    Dialogue d({good});
+    std::string name = good + std::string(1, '\0') + "x";
+    ASSERT_TRUE(ufopen(name, "r", d.dialogue));
+    EXPECT_EQ(d.console.left(), 0u);
+  }
+}
+
+TEST(Ufopen, OverwriteNeedsConsent) {
+  struct Case {
+    std::string answer;
+    bool overwritten;
+  };
+  const Case cases[] = {{"y", true}, {"Yes", true}, {"n", false}, {"", false}, {"xy", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TempDir dir;
+    const std::string path = dir.write("out.txt", "old");
+    const std::string other = (dir.path() / "other.txt").string();
+    Dialogue d({c.answer, other});
+    std::string name = path;
+    FilePtr f = ufopen(name, "w", d.dialogue);
+    ASSERT_TRUE(f);
+    f.reset();
+    const std::string question = "\n\"" + path + "\" already exists.  Overwrite it? [n] ";
+    if (c.overwritten) {
+      EXPECT_EQ(name, path);
+      EXPECT_EQ(read_file(path), "");
+      EXPECT_EQ(d.out.contents(), question);
+    } else {
+      EXPECT_EQ(name, other);
+      EXPECT_EQ(read_file(path), "old");
+      EXPECT_EQ(d.out.contents(),
+                question + "\nCan't open output file, " + path + "\n\t\tRetry: ");
+    }
+  }
+}
+
+TEST(Ufopen, DevicesAndReservedNamesAreNeverAskedAbout) {
+  TempDir dir;
+  // A regular file that carries a reserved name is not protected either.
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  for (const char* reserved : {"AUX", "prn", "com2"}) {
+    SCOPED_TRACE(reserved);
+    dir.write(reserved, "old");
+    Dialogue d({});
+    std::string name = reserved;
+    EXPECT_TRUE(ufopen(name, "w", d.dialogue));
+    EXPECT_EQ(d.out.contents(), "");
+  }
+  for (const char* device : {"NUL", "nul", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    Dialogue d({});
+    std::string name = device;
+    FilePtr f = ufopen(name, "w", d.dialogue);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(name, device);
+    EXPECT_EQ(d.out.contents(), "");
+  }
+  // NUL is the null device, not a file of that name.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "NUL"));
+  Dialogue d({});
+  std::string name = "NUL";
+  FilePtr f = ufopen(name, "r", d.dialogue);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::fgetc(f.get()), EOF);
+  std::filesystem::current_path(cwd);
+}
+
+TEST(Ufopen, AppendingAsksNothing) {
+  TempDir dir;
+  std::string name = dir.write("log.txt", "old");
+  Dialogue d({});
+  FilePtr f = ufopen(name, "a", d.dialogue);
+  ASSERT_TRUE(f);
+  std::fputs("new", f.get());
+  f.reset();
+  EXPECT_EQ(read_file(name), "oldnew");
+  EXPECT_EQ(d.out.contents(), "");
+}
+
+TEST(Ufopen, BadModeWarnsAndReads) {
+  TempDir dir;
+  std::string name = dir.write("in.txt", "text");
+  Dialogue d({});
+  FilePtr f = ufopen(name, "x", d.dialogue);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::fgetc(f.get()), 't');
+  EXPECT_EQ(d.out.contents(), "\nUFOPEN-W-BAD MODE--opening file for reading.\n");
+}
+
+TEST(Ufopen, GivesUpWhenNoAnswerCanBeRead) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "old");
+  {
+    SCOPED_TRACE("no answer to the overwrite question");
+    Dialogue d({});
+    std::string name = path;
+    EXPECT_FALSE(ufopen(name, "w", d.dialogue));
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(d.out.contents(),
+              "\n\"" + path + "\" already exists.  Overwrite it? [n] "
+              "\nUFOPEN-F-No answer could be read (no console)--no output file opened.\n");
+  }
+  {
+    SCOPED_TRACE("no answer to a retry, after several");
+    Dialogue d({"missing1", "missing2"});
+    std::string name = "missing0";
+    EXPECT_FALSE(ufopen(name, "r", d.dialogue));
+    EXPECT_EQ(name, "missing0");
+    EXPECT_EQ(d.out.contents(),
+              "\nCan't open input file, missing0\n\t\tRetry: "
+              "\nCan't open input file, missing1\n\t\tRetry: "
+              "\nCan't open input file, missing2\n\t\tRetry: "
+              "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n");
+  }
+  {
+    SCOPED_TRACE("standard input ends before the first answer");
+    Dialogue d({"never read"});
+    std::string name;
+    EXPECT_FALSE(ufopen(name, "w", d.dialogue));
+    EXPECT_EQ(d.out.contents(),
+              "\n\tOutput file: "
+              "\nUFOPEN-F-No answer could be read (end of standard input)--no output file "
+              "opened.\n");
+    EXPECT_EQ(d.console.left(), 1u);
+  }
+}
+
+TEST(Ufopen, TheFileBeingReadIsNeverTheOutput) {
+  TempDir dir;
+  const std::string input_path = dir.write("text.txt", "the text");
+  std::filesystem::create_hard_link(input_path, dir.path() / "link.txt");
+  Dialogue in_d({});
+  std::string input_name = input_path;
+  FilePtr input = ufopen(input_name, "r", in_d.dialogue);
+  ASSERT_TRUE(input);
+  const std::string spellings[] = {input_path, (dir.path() / "." / "text.txt").string(),
+                                   (dir.path() / "link.txt").string()};
+  for (const std::string& spelling : spellings) {
+    for (const char* mode : {"w", "a"}) {
+      SCOPED_TRACE(spelling + " " + mode);
+      const std::string other = (dir.path() / "out.txt").string();
+      Dialogue d({other});
+      std::string name = spelling;
+      FilePtr f = ufopen(name, mode, d.dialogue, input.get());
+      ASSERT_TRUE(f);
+      EXPECT_EQ(name, other);
+      EXPECT_EQ(d.out.contents(), "\nUFOPEN-W-" + spelling +
+                                      " is the file being read--it will not be overwritten.\n"
+                                      "\nCan't open output file, " +
+                                      spelling + "\n\t\tRetry: ");
+      EXPECT_EQ(read_file(input_path), "the text");
+      f.reset();
+      std::filesystem::remove(other);
+    }
+  }
+  // Only a regular file is protected: reading the null device and writing it
+  // is fine.
+  Dialogue null_in({});
+  std::string null_name = "NUL";
+  FilePtr null_input = ufopen(null_name, "r", null_in.dialogue);
+  ASSERT_TRUE(null_input);
+  Dialogue d({});
+  std::string out = "NUL";
+  EXPECT_TRUE(ufopen(out, "w", d.dialogue, null_input.get()));
+  EXPECT_EQ(d.out.contents(), "");
+}
+
+TEST(FileOpener, StripNewlines) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {{"a\n\n", "a"}, {"\n", ""}, {"", ""}, {"a\nb", "a\nb"}, {"a \n", "a "}};
+  for (const Case& c : cases) {
+    std::string t = c.text;
+    EXPECT_EQ(strip_newlines(t), c.expected);
+  }
+}
+
+TEST(FileOpener, DevicePath) {
+  EXPECT_EQ(device_path("NUL"), "/dev/null");
+  EXPECT_EQ(device_path("con"), "/dev/tty");
+  EXPECT_EQ(device_path("Nul"), "Nul");
+  EXPECT_EQ(device_path("dir\\sub/file.txt"), "dir/sub/file.txt");
+}
+
+// A stream on `path` whose error indicator is set, as after a failed write.
+std::FILE* failed_stream(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f) std::fputc('x', f);  // a read-only stream refuses the write
+  return f;
+}
+
+TEST(CheckOutputError, SoundStreamIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "");
+  FilePtr f(std::fopen(path.c_str(), "w"));
+  std::fputs("record", f.get());
+  CapturedStream messages;
+  EXPECT_FALSE(handle_output_error(f.get(), "DTBOUT", path, messages.get()));
+  check_output_error(f.get(), "DTBOUT", path, messages.get());
+  EXPECT_EQ(messages.contents(), "");
+  f.reset();
+  EXPECT_EQ(read_file(path), "record");
+}
+
+TEST(CheckOutputError, FailedRegularFileIsDeleted) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "partial");
+  std::FILE* f = failed_stream(path);
+  ASSERT_TRUE(f && std::ferror(f));
+  CapturedStream messages;
+  EXPECT_TRUE(handle_output_error(f, "DTBOUT", path, messages.get()));
+  EXPECT_EQ(messages.contents(),
+            "\n?DTBOUT-F-Output file error (disk may be full) -- " + path + " deleted\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(CheckOutputError, DevicesAndPipesAreNeverDeleted) {
+  TempDir dir;
+  // A full device of our own: writing fails as on a full disk.
+  const std::string device = (dir.path() / "full").string();
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node here";
+  std::FILE* f = std::fopen(device.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("record", f);
+  std::fflush(f);
+  ASSERT_TRUE(std::ferror(f));
+  CapturedStream messages;
+  EXPECT_TRUE(handle_output_error(f, "DTBOUT", device, messages.get()));
+  EXPECT_EQ(messages.contents(),
+            "\n?DTBOUT-F-Output file error (disk may be full) -- " + device + " not deleted\n");
+  struct stat st;
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string fifo = (dir.path() / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::FILE* p = fdopen(fd, "r");
+  std::fputc('x', p);
+  ASSERT_TRUE(std::ferror(p));
+  EXPECT_TRUE(handle_output_error(p, "DTBOUT", fifo, messages.get()));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST(CheckOutputErrorDeathTest, EndsTheRunWithStatusOne) {
+  TempDir dir;
+  const std::string path = dir.write("out.txt", "partial");
+  EXPECT_EXIT(check_output_error(failed_stream(path), "DTBOUT", path, stderr),
+              ::testing::ExitedWithCode(1), "Output file error .* deleted");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace varno
