@@ -1,6 +1,7 @@
 # Each command of the README is one target here.
 #   make              build the program (build/varno)
 #   make test         configure, build and run every test
+#   make demo         build and analyse the bundled example, printing the database
 #   make test SANITIZE=1
 #                     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (in build-sanitize/)
@@ -23,7 +24,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all configure test fuzz bench clean
+.PHONY: all configure test demo fuzz bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno
@@ -34,6 +35,14 @@ configure:
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The output goes to a fresh file each time, so the overwrite question of an
+# earlier run's output never stops the demo.
+demo: all
+	@rm -f $(BUILD)/demo/tiru.db && mkdir -p $(BUILD)/demo
+	cd examples && ../$(BUILD)/varno -x tiru -i tiru.txt -o ../$(BUILD)/demo/tiru.db
+	@echo "=== $(BUILD)/demo/tiru.db"
+	@cat $(BUILD)/demo/tiru.db
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno check_language

@@ -1,9 +1,13 @@
 #include "driver/program.h"
 
+#include <unistd.h>
+
+#include "common/file_opener.h"
 #include "common/messages.h"
 #include "driver/options.h"
 #include "driver/run_settings.h"
 #include "driver/start_up.h"
+#include "driver/word_loop.h"
 
 namespace varno {
 
@@ -25,8 +29,11 @@ int run_program(int argc, char* argv[]) {
     print_usage(stderr);
     return 2;
   }
-  if (const int status = start_up(state, stdout, stderr)) return status;
-  return 0;
+  TerminalConsole console;
+  FileDialogue dialogue{stdin, stderr, &console};
+  if (const int status = start_up(state, dialogue, stdout, stderr)) return status;
+  return process_words(state, state.text_control, dialogue,
+                       {stdout, stderr, isatty(STDOUT_FILENO) == 0});
 }
 
 }  // namespace varno

@@ -1,5 +1,6 @@
 #include "driver/start_up.h"
 
+#include "common/file_opener.h"
 #include "driver/control_file.h"
 #include "driver/file_name.h"
 #include "lexicon/lexicon_loader.h"
@@ -13,12 +14,19 @@ constexpr int START_UP_FAILED = 2;
 
 }  // namespace
 
-int start_up(ProgramState& state, std::FILE* out, std::FILE* err) {
+int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::FILE* err) {
   RunSettings& settings = state.settings;
   settings.control_file = make_file_name(settings.control_file, std::string("varno.ctl"), ".ctl");
   if (load_control_file(*settings.control_file, settings, state.classes, out) < 0) {
     std::fprintf(err, "Cannot load control file %s\n", settings.control_file->c_str());
     return START_UP_FAILED;
+  }
+
+  if (settings.text_control_file) {
+    if (!load_text_control(*settings.text_control_file, settings.comment_char,
+                           state.text_control, state.classes, dialogue, {out, err}))
+      return START_UP_FAILED;
+    std::fputc('\n', err);
   }
 
   if (!settings.rules_file) {

@@ -7,8 +7,11 @@
 #include "changes/string_class.h"
 #include "driver/run_settings.h"
 #include "lexicon/language.h"
+#include "textin/text_control.h"
 
 namespace varno {
+
+struct FileDialogue;
 
 // The program-wide state of one run. The change lists in `settings` refer to
 // classes in `classes`.
@@ -16,12 +19,14 @@ struct ProgramState {
   StringClassList classes;
   RunSettings settings;
   Language language;
+  TextControl text_control;
 };
 
-// Completes the control file's name, loads the control file, the rules and
-// the lexicon, and opens the log. Notices go to `out`, loader messages and
-// failures to `err`. Returns 0 when everything needed was loaded, otherwise
-// the exit status (2) after the failure has been written.
-int start_up(ProgramState& state, std::FILE* out, std::FILE* err);
+// Completes the control file's name, loads the control file, the text-input
+// control file (which may ask through `dialogue` for another name), the
+// rules and the lexicon, and opens the log. Notices go to `out`, listings,
+// loader messages and failures to `err`. Returns 0 when everything needed
+// was loaded, otherwise the exit status (2) after the failure was written.
+int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::FILE* err);
 
 }  // namespace varno

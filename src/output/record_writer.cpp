@@ -1,5 +1,7 @@
 #include "output/record_writer.h"
 
+#include "common/file_opener.h"
+
 namespace varno {
 
 namespace {
@@ -67,6 +69,31 @@ void write_result_field(std::FILE* out, std::string_view field,
     }
   }
   std::fputc('\n', out);
+}
+
+void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_name,
+            bool write_word_field, char ambiguity_marker, std::FILE* messages) {
+  write_result_field(out, "\\a ", record.analyses, record.word, ambiguity_marker);
+  if (!record.decompositions.empty())
+    write_result_field(out, "\\d ", record.decompositions, record.word, ambiguity_marker);
+  if (write_word_field && record.has_word()) {
+    put(out, "\\w ");
+    put(out, record.word);
+    std::fputc('\n', out);
+  }
+  if (!record.format_text.empty()) {
+    put(out, "\\f ");
+    write_escaped(out, record.format_text);
+    std::fputc('\n', out);
+  }
+  if (record.capitalisation != 0) std::fprintf(out, "\\c %d\n", record.capitalisation);
+  if (!record.trailing_text.empty() && record.trailing_text != " ") {
+    put(out, "\\n ");
+    write_escaped(out, record.trailing_text);
+    std::fputc('\n', out);
+  }
+  std::fputc('\n', out);
+  check_output_error(out, "DTBOUT", output_name, messages);
 }
 
 }  // namespace varno

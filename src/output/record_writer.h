@@ -11,7 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "textin/word_record.h"
+
 namespace varno {
+
+// Writes the record of one word to `out`, then ends the program with status
+// 1 (after deleting the output file `output_name`) if the stream has failed.
+// `messages` receives the output-error message.
+void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_name,
+            bool write_word_field, char ambiguity_marker, std::FILE* messages);
 
 // Writes `text` with backspace, tab, line feed, form feed, carriage return
 // and backslash escaped. After an escaped line feed the text goes on on a new

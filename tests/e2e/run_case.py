@@ -7,13 +7,15 @@ A case is a folder:
   stdin         bytes given on standard input (missing: /dev/null).
   files/        copied into a fresh temporary folder, the run's working folder.
   setup         optional shell script run in that folder before the program
-                (device nodes, permissions, limits on what the run may write).
+                (device nodes, permissions, shared fixtures); $SOURCE is the
+                repository's top folder, so `cp "$SOURCE"/examples/* .` works.
   ulimit        optional: "fsize BYTES" or "as BYTES" limits for the run.
   stdout, stderr, status
                 the expected standard output, standard error and exit status
                 (missing stdout or stderr: must be empty; missing status: 0).
   expected/     every file here must exist after the run with these bytes.
   absent        optional: names, one a line, that must not exist after the run.
+  present       optional: names, one a line, that must still exist after it.
 
 The program runs with argv[0] "varno", in a new session (no controlling
 terminal) and with standard input never a terminal. Bytes are compared
@@ -82,6 +84,7 @@ def limits_from(case):
 
 
 def run_case(program, case, update):
+    case = os.path.abspath(case)
     name = os.path.basename(os.path.normpath(case))
     args = parse_args_file(read_bytes(os.path.join(case, "args")))
     stdin_path = os.path.join(case, "stdin")
@@ -93,8 +96,9 @@ def run_case(program, case, update):
             shutil.copytree(files, work, dirs_exist_ok=True, symlinks=True)
         setup = os.path.join(case, "setup")
         if os.path.exists(setup):
-            subprocess.run(["sh", setup], cwd=work, check=True,
-                           stdin=subprocess.DEVNULL)
+            source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+            subprocess.run(["sh", setup], cwd=work, check=True, stdin=subprocess.DEVNULL,
+                           env=dict(os.environ, SOURCE=source))
 
         def preexec():
             # The file-size limit must not kill the run: the program sees a
@@ -159,6 +163,10 @@ def run_case(program, case, update):
         for rel in read_bytes(os.path.join(case, "absent")).decode().splitlines():
             if rel.strip() and os.path.lexists(os.path.join(work, rel.strip())):
                 print("%s: %s exists but should not" % (name, rel.strip()))
+                ok = False
+        for rel in read_bytes(os.path.join(case, "present")).decode().splitlines():
+            if rel.strip() and not os.path.lexists(os.path.join(work, rel.strip())):
+                print("%s: %s no longer exists" % (name, rel.strip()))
                 ok = False
         if ok:
             print("%s: ok" % name)

@@ -1,0 +1,101 @@
+#include "driver/word_loop.h"
+
+#include "changes/change.h"
+#include "common/file_opener.h"
+#include "driver/start_up.h"
+#include "output/record_writer.h"
+#include "recognizer/recognizer.h"
+#include "textin/text_control.h"
+#include "textin/word_reader.h"
+
+namespace varno {
+
+namespace {
+
+constexpr int DOTS_PER_LINE = 79;
+constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
+
+// Takes the results over into the record's two lists, dropping repeats.
+void take_results(RecognitionResults& results, WordRecord& record) {
+  for (RecognitionResult& result : results) {
+    if (is_duplicate_result(result, record)) continue;
+    record.analyses.push_back(std::move(result.gloss));
+    record.decompositions.push_back(std::move(result.lexical_form));
+  }
+}
+
+// Rewrites each string of `list` with `changes`; a changed string may grow
+// to at most twice its length.
+void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
+                std::FILE* notices) {
+  if (changes.empty()) return;
+  for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
+}
+
+void write_failure(std::FILE* stream, const WordRecord& record) {
+  std::fprintf(stream, "AF: %s [%s]\n", record.word.c_str(), record.analysis_form.c_str());
+}
+
+}  // namespace
+
+bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record) {
+  for (std::size_t n = 0; n < record.analyses.size(); ++n) {
+    if (record.analyses[n] == result.gloss && record.decompositions[n] == result.lexical_form)
+      return true;
+  }
+  return false;
+}
+
+int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+                  const WordLoopStreams& streams) {
+  RunSettings& settings = state.settings;
+  std::string input_name = settings.input_file.value_or("");
+  FilePtr input = ufopen(input_name, "r", dialogue);
+  if (!input) return 2;
+  settings.input_file = input_name;
+  std::string output_name = settings.output_file.value_or("");
+  FilePtr output = ufopen(output_name, "w", dialogue, input.get());
+  if (!output) return 2;
+  settings.output_file = output_name;
+  std::setvbuf(output.get(), nullptr, _IOFBF, OUTPUT_BUFFER);
+
+  std::FILE* log = settings.log_stream.get();
+  const char marker = static_cast<char>(text_control.ambiguity_marker);
+  Recognizer recognizer(state.language);
+  WordReader reader(input.get(), text_control, {streams.err, streams.out, streams.copy_failures});
+  WordRecord record;
+  RecognitionResults results;
+  ChangeScratch scratch;
+  int dots = 0;
+
+  while (reader.next_word(record)) {
+    if (record.has_word()) {
+      recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
+      if (!results.empty()) {
+        take_results(results, record);
+        if (dots == DOTS_PER_LINE) {
+          std::fputc('\n', streams.err);
+          dots = 0;
+        }
+        std::fputc('.', streams.err);
+        ++dots;
+      } else {
+        if (dots != 0) std::fputc('\n', streams.err);
+        write_failure(streams.err, record);
+        if (streams.copy_failures) write_failure(streams.out, record);
+        if (log) write_failure(log, record);
+        dots = 0;
+      }
+      change_all(record.analyses, settings.analysis_changes, scratch, streams.out);
+      change_all(record.decompositions, settings.decomposition_changes, scratch, streams.out);
+    }
+    dtbout(record, output.get(), output_name, settings.write_word_field, marker, streams.err);
+  }
+  // The last records may still sit in the buffer: a failure to write them
+  // must not pass for success.
+  std::fflush(output.get());
+  check_output_error(output.get(), "DTBOUT", output_name, streams.err);
+  return 0;
+}
+
+}  // namespace varno

@@ -1,0 +1,36 @@
+// The word loop: every word of the input goes from the word reader through
+// the recognizer and the analysis and decomposition changes to the output.
+#pragma once
+
+#include <cstdio>
+
+#include "recognizer/recognition_result.h"
+#include "textin/word_record.h"
+
+namespace varno {
+
+struct ProgramState;
+struct TextControl;
+struct FileDialogue;
+
+// True when some position n of the record's lists holds both the result's
+// gloss (among the analyses) and its lexical form (among the decompositions).
+bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record);
+
+// Where the loop writes: progress dots and failed words to `err`, a copy of
+// the failed words to `out` when `copy_failures` (standard output is not a
+// terminal), change notices to `out`.
+struct WordLoopStreams {
+  std::FILE* out;
+  std::FILE* err;
+  bool copy_failures;
+};
+
+// Opens the input and the output (asking through `dialogue` where needed)
+// and processes the whole text. Returns the exit status: 0 at the end of the
+// text, 2 when a file could not be opened because no answer could be read.
+// A failed output ends the program with status 1 when it is noticed.
+int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+                  const WordLoopStreams& streams);
+
+}  // namespace varno
