@@ -5,15 +5,16 @@
 // the texts have the share of analysed words they were made with.
 //
 // usage: check_language DIR [TEXT...]
-// DIR holds bench.rul, bench.lex, expected.tsv and rejected.tsv. Each TEXT
-// is cut into words the way the generator writes them (letters; a marker's
-// name after a backslash, a bar code after a bar and the \id field are not
-// words), and every word is recognized. Exit status 0 when every check held.
+// DIR holds bench.rul, bench.lex, bench.tin, expected.tsv and rejected.tsv.
+// Each TEXT is cut into words by the program's word reader under bench.tin,
+// and every distinct analysis form is recognized once. Exit status 0 when
+// every check held.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,11 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "changes/string_class.h"
 #include "common/file_handle.h"
+#include "common/file_opener.h"
 #include "lexicon/language.h"
 #include "lexicon/lexicon_loader.h"
 #include "recognizer/recognizer.h"
 #include "rules/rules_loader.h"
+#include "textin/text_control.h"
+#include "textin/word_reader.h"
 
 namespace {
 
@@ -62,34 +67,12 @@ bool rules_accept(const varno::Recognizer& recognizer, const varno::RuleSet& rul
   return recognizer.check_final_states(states) == 0;
 }
 
-// The words of a generated text, lower-cased.
-std::vector<std::string> text_words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\\') {
-      const std::size_t start = i;
-      while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
-      if (text.compare(start, i - start, "\\id") == 0) {
-        while (i < text.size() && text[i] != '\\') ++i;
-      }
-    } else if (c == '|' && i + 1 < text.size() && text[i + 1] >= 'b' && text[i + 1] <= 'f') {
-      i += 2;
-    } else if (letter(c)) {
-      std::string word;
-      while (i < text.size() && letter(text[i])) {
-        const char l = text[i++];
-        word += (l >= 'A' && l <= 'Z') ? static_cast<char>(l - 'A' + 'a') : l;
-      }
-      words.push_back(std::move(word));
-    } else {
-      ++i;
-    }
-  }
-  return words;
-}
+// The benchmark never asks for a file name; a question would be a fault.
+class NoConsole final : public varno::Console {
+ public:
+  std::optional<std::string> read_answer() override { return std::nullopt; }
+  const char* failure() const override { return "no console in the check"; }
+};
 
 }  // namespace
 
@@ -197,31 +180,57 @@ int main(int argc, char* argv[]) {
             << static_cast<long>(static_cast<double>(expected.size()) / seconds) << " words/s)\n";
   ok = ok && wrong == 0;
 
-  // The share of analysed tokens in each text; words are recognized once.
+  // The share of analysed tokens in each text, with the words as the
+  // program's reader cuts them; each analysis form is recognized once.
+  varno::TextControl control;
+  varno::StringClassList classes;
+  NoConsole console;
+  varno::FilePtr setup(std::tmpfile());
+  varno::FilePtr no_answers(std::tmpfile());
+  if (!setup || !no_answers) {
+    std::cerr << "no temporary file\n";
+    return 2;
+  }
+  varno::FileDialogue dialogue{no_answers.get(), setup.get(), &console};
+  if (!varno::load_text_control(dir + "/bench.tin", ';', control, classes, dialogue,
+                                {setup.get(), setup.get()})) {
+    std::cout << "FAIL: bench.tin could not be read\n";
+    return 1;
+  }
+  const std::string setup_text = read_stream(setup.get());
+  if (setup_text.find("SETUP TEXT") != std::string::npos || setup_text.find("Warning") != std::string::npos) {
+    std::cout << "FAIL: bench.tin gives notices:" << setup_text << "\n";
+    ok = false;
+  }
   for (int a = 2; a < argc; ++a) {
-    std::ifstream in(argv[a], std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::vector<std::string> words = text_words(buffer.str());
+    varno::FilePtr in(std::fopen(argv[a], "rb"));
+    if (!in) {
+      std::cout << "FAIL: cannot open " << argv[a] << "\n";
+      ok = false;
+      continue;
+    }
+    varno::WordReader reader(in.get(), control, {setup.get(), setup.get(), false});
+    varno::WordRecord record;
     std::unordered_map<std::string, bool> analysed;
     long tokens_analysed = 0;
-    for (const std::string& word : words) {
-      auto [it, fresh] = analysed.try_emplace(word, false);
+    while (reader.next_word(record)) {
+      if (!record.has_word()) continue;
+      auto [it, fresh] = analysed.try_emplace(record.analysis_form, false);
       if (fresh) {
-        recognizer.recognize(word, false, nullptr, messages.get(), results);
+        recognizer.recognize(record.analysis_form, false, nullptr, messages.get(), results);
         it->second = !results.empty();
-        if (it->second != (expected.count(word) != 0) && wrong++ < 20) {
-          std::cout << "  " << word << ": " << (it->second ? "analysed but not expected" : "expected but not analysed")
-                    << "\n";
+        if (it->second != (expected.count(record.analysis_form) != 0) && wrong++ < 20) {
+          std::cout << "  " << record.analysis_form << ": "
+                    << (it->second ? "analysed but not expected" : "expected but not analysed") << "\n";
         }
       }
       if (it->second) ++tokens_analysed;
     }
     long types_analysed = 0;
     for (const auto& [word, yes] : analysed) types_analysed += yes ? 1 : 0;
-    std::printf("%s: %zu tokens, %.1f%% analysed; %zu distinct words, %.1f%% analysed\n", argv[a],
-                words.size(), 100.0 * static_cast<double>(tokens_analysed) / static_cast<double>(words.size()),
-                analysed.size(),
+    const double words = static_cast<double>(reader.words_read());
+    std::printf("%s: %ld tokens, %.1f%% analysed; %zu distinct words, %.1f%% analysed\n", argv[a],
+                reader.words_read(), 100.0 * static_cast<double>(tokens_analysed) / words, analysed.size(),
                 100.0 * static_cast<double>(types_analysed) / static_cast<double>(analysed.size()));
   }
   ok = ok && wrong == 0;

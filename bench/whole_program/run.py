@@ -101,6 +101,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--no-record", action="store_true", help="print the figures only")
+    parser.add_argument("--profile", action="store_true",
+                        help="also sample each large run with perf and record the top functions")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     data = os.path.abspath(args.data or os.path.join(build, "bench-whole"))
@@ -121,8 +123,9 @@ def main():
             print("the generated language fails its check; no figures recorded", file=sys.stderr)
             return 1
         shares = dict(re.findall(r"(text_[ab])\.txt: \d+ tokens, ([\d.]+)% analysed", r.stdout))
+        alone = re.search(r"recognized (\d+) words, .*\((\d+) words/s\)", r.stdout)
     else:
-        shares = {}
+        shares, alone = {}, None
 
     results = {}
     for tag, text, _ in TEXTS:
@@ -166,6 +169,14 @@ def main():
     if shares:
         lines.append("Words with analyses (check_language): text (a) %s%%, text (b) %s%%."
                      % (shares.get("text_a", "?"), shares.get("text_b", "?")))
+    if alone:
+        lines.append("The recognizer alone (check_language, every analysable word once, %s words): %s words/s."
+                     % ("{:,}".format(int(alone.group(1))), "{:,}".format(int(alone.group(2)))))
+    if args.profile:
+        for tag in ("a", "b"):
+            lines += ["", "Profile of text (%s) (`perf record -F 999`, flat, share of samples):" % tag, "", "```"]
+            lines += profile(program, data, dict((t, f) for t, f, _ in TEXTS)[tag], tag)
+            lines.append("```")
     report = "\n".join(lines) + "\n"
     sys.stdout.write(report)
     if not args.no_record:
@@ -176,6 +187,25 @@ def main():
             f.write(report)
         print("appended to %s" % args.results)
     return 0
+
+
+def profile(program, data, text, tag):
+    """The functions that take the most samples in one run of the program."""
+    out_db = "out_%s.db" % tag
+    if os.path.exists(os.path.join(data, out_db)):
+        os.remove(os.path.join(data, out_db))
+    perf_data = os.path.join(data, "perf_%s.data" % tag)
+    with open(os.path.join(data, out_db + ".stdout"), "wb") as out, \
+            open(os.path.join(data, out_db + ".stderr"), "wb") as err:
+        r = subprocess.run(["perf", "record", "-F", "999", "-o", perf_data, "--", program,
+                            "-x", "bench.ctl", "-i", text, "-o", out_db],
+                           cwd=data, stdin=subprocess.DEVNULL, stdout=out, stderr=err, check=False)
+    if r.returncode != 0:
+        return ["perf record failed (status %d)" % r.returncode]
+    rep = subprocess.run(["perf", "report", "-i", perf_data, "--no-children", "--sort", "dso,symbol",
+                          "--stdio"], capture_output=True, text=True)
+    rows = [l.rstrip() for l in rep.stdout.splitlines() if l.strip() and not l.startswith("#")]
+    return rows[:25]
 
 
 def build_type(build):
