@@ -91,6 +91,27 @@ Recognizer::Recognizer(const Language& language)
     }
   }
 
+  pair_lexical_ = rules_.feasible_lexical.data();
+  for (const int k : null_surface_pairs_) null_surface_bits_ |= bit_of(pair_lexical_[k]);
+  for (int k = 0; k < pair_count_; ++k) {
+    const unsigned char surface = byte_of(rules_.feasible_surface[k]);
+    if (null_symbol_ != 0 && pair_lexical_[k] == null_symbol_) {
+      surface_lexical_null_[surface] = true;
+    } else {
+      surface_bits_[surface] |= bit_of(pair_lexical_[k]);
+    }
+  }
+  if (null_symbol_ != 0) null_bit_ = bit_of(null_symbol_);
+  for (const LexiconSection& section : lexicon_.sections) {
+    node_bits_offset_.push_back(node_bits_.size());
+    for (std::int32_t node = 0; node < section.tree.node_count(); ++node) {
+      std::uint64_t bits = 0;
+      for (const char letter : section.tree.letters(node)) bits |= bit_of(letter);
+      node_bits_.push_back(bits);
+    }
+  }
+
+  for (const std::size_t offset : table_offset_) rule_tables_.push_back(table_.data() + offset);
   const char boundary = rules_.boundary_symbol;
   if (boundary != 0 && rules_.feasible_lexical.find(boundary) != std::string::npos) {
     boundary_pair_ = rules_.find_feasible_pair(boundary, boundary);
@@ -208,11 +229,11 @@ bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
 bool Recognizer::step_pair(std::size_t from, int k) {
   const std::int16_t* current = row(from);
   std::int16_t* next = row(from + 1);
-  const std::int16_t* table = table_.data() + k;
   const auto pairs = static_cast<std::size_t>(pair_count_);
+  const auto pair = static_cast<std::size_t>(k);
+  const std::int16_t* const* tables = rule_tables_.data();
   for (std::size_t r = 0; r < rule_count_; ++r) {
-    const std::int16_t state =
-        table[table_offset_[r] + static_cast<std::size_t>(current[r]) * pairs];
+    const std::int16_t state = tables[r][static_cast<std::size_t>(current[r]) * pairs + pair];
     if (state > 0) {
       next[r] = state;
       continue;
@@ -271,20 +292,30 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   }
   lexical_.clear();
   gloss_.clear();
-  frames_.clear();
+  depth_ = 0;
   push_frame(initial, LetterTree::ROOT, 0, 0, 0, false);
   search();
   results_ = nullptr;
 }
 
 void Recognizer::search() {
-  while (!frames_.empty()) {
-    switch (frames_.back().phase) {
-      case ENTRIES: run_entries(); break;
-      case NULL_SURFACE: run_null_surface(); break;
-      case SURFACE: run_surface(); break;
-      case NULL_LETTER: run_null_letter(); break;
-      case DONE: pop_frame(); break;
+  while (depth_ > 0) {
+    // A frame resumes the step it was in and falls through the steps after.
+    switch (frames_[depth_ - 1].phase) {
+      case ENTRIES:
+        if (run_entries()) continue;
+        [[fallthrough]];
+      case NULL_SURFACE:
+        if (run_null_surface()) continue;
+        [[fallthrough]];
+      case SURFACE:
+        if (run_surface()) continue;
+        [[fallthrough]];
+      case NULL_LETTER:
+        if (run_null_letter()) continue;
+        [[fallthrough]];
+      case DONE:
+        pop_frame();
     }
   }
 }
@@ -292,42 +323,44 @@ void Recognizer::search() {
 void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t input,
                             std::size_t lexical_length, std::size_t gloss_length,
                             bool by_alternation) {
-  const auto index = static_cast<std::int32_t>(frames_.size());
-  Frame frame{};
-  frame.section = section;
-  frame.node = node;
+  const auto index = static_cast<std::int32_t>(depth_);
+  const std::int32_t outer = depth_ > 0 ? frames_[depth_ - 1].entered_at : -1;
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& frame = frames_[depth_++];
+  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(section)].tree;
+  frame.letter_mask =
+      node_bits_[node_bits_offset_[static_cast<std::size_t>(section)] + static_cast<std::size_t>(node)];
   frame.input = input;
   frame.lexical_length = lexical_length;
   frame.gloss_length = gloss_length;
-  frame.results_before = results_->size();
-  const bool enters = by_alternation || frames_.empty();
-  frame.entered_at = enters ? index : frames_.back().entered_at;
-  frame.outer_entry = enters && !frames_.empty() ? frames_.back().entered_at : -1;
-  frame.entry = lexicon_.sections[static_cast<std::size_t>(section)].tree.item(node);
+  frame.section = section;
+  frame.node = node;
+  frame.results_before = static_cast<std::uint32_t>(results_->size());
+  const bool enters = by_alternation || index == 0;
+  frame.entered_at = enters ? index : outer;
+  frame.outer_entry = enters ? outer : -1;
+  frame.entry = tree.item(node);
   frame.cursor = 0;
   frame.phase = ENTRIES;
   frame.continued = false;
   frame.by_alternation = by_alternation;
-  frames_.push_back(frame);
-  // Row index + 1 is the scratch vector of the new frame.
-  const std::size_t needed = (frames_.size() + 1) * rule_count_;
+  // Row depth_ is the scratch vector of the new frame.
+  const std::size_t needed = (depth_ + 1) * rule_count_;
   if (states_.size() < needed) states_.resize(std::max(needed, states_.size() * 2));
 }
 
 void Recognizer::pop_frame() {
-  const Frame done = frames_.back();
-  frames_.pop_back();
+  const Frame& done = frames_[--depth_];
   if (trace_ && done.by_alternation) {
     trace_event_both(log_, err_, TraceEvent::BackingUp,
                      lexicon_.sections[static_cast<std::size_t>(done.section)].name,
-                     lexicon_.sections[static_cast<std::size_t>(frames_.back().section)].name);
+                     lexicon_.sections[static_cast<std::size_t>(frames_[depth_ - 1].section)].name);
   }
 }
 
 bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
-  const std::size_t depth = frames_.size() - 1;
-  const std::int16_t* now = states_.data() + depth * rule_count_;
-  for (std::int32_t at = frames_.back().entered_at; at >= 0;
+  const std::int16_t* now = states_.data() + (depth_ - 1) * rule_count_;
+  for (std::int32_t at = frames_[depth_ - 1].entered_at; at >= 0;
        at = frames_[static_cast<std::size_t>(at)].outer_entry) {
     const Frame& entered = frames_[static_cast<std::size_t>(at)];
     if (entered.input != input) break;  // the word was consumed since
@@ -343,7 +376,7 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
     report_error(err_, MSG_INVALID_LEXICON);
     return false;
   }
-  const Frame& from = frames_.back();
+  const Frame& from = frames_[depth_ - 1];
   const std::string& name = lexicon_.sections[static_cast<std::size_t>(section)].name;
   const std::string& back_to = lexicon_.sections[static_cast<std::size_t>(from.section)].name;
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
@@ -358,8 +391,7 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
                      message_word_.c_str(), name.c_str());
     }
   } else {
-    const std::size_t depth = frames_.size() - 1;
-    std::copy_n(row(depth), rule_count_, row(depth + 1));
+    std::copy_n(row(depth_ - 1), rule_count_, row(depth_));
     push_frame(section, LetterTree::ROOT, from.input, from.lexical_length, gloss_length, true);
     pushed = true;
   }
@@ -373,9 +405,9 @@ void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
              err_);
 }
 
-void Recognizer::run_entries() {
-  const std::size_t depth = frames_.size() - 1;
-  Frame& frame = frames_.back();
+bool Recognizer::run_entries() {
+  const std::size_t depth = depth_ - 1;
+  Frame& frame = frames_[depth];
   const auto alternations = lexicon_.alternation_count();
   while (frame.entry != NO_ENTRY) {
     const LexiconEntry& entry = lexicon_.entries[static_cast<std::size_t>(frame.entry)];
@@ -387,7 +419,7 @@ void Recognizer::run_entries() {
         frame.continued = true;
         gloss_.resize(frame.gloss_length);
         gloss_ += entry.gloss;
-        if (enter_section(member, gloss_.size())) return;
+        if (enter_section(member, gloss_.size())) return true;
         continue;
       }
     } else if (frame.input == word_.size()) {
@@ -408,46 +440,51 @@ void Recognizer::run_entries() {
   }
   frame.phase = NULL_SURFACE;
   frame.cursor = 0;
+  return false;
 }
 
-void Recognizer::run_null_surface() {
-  const std::size_t depth = frames_.size() - 1;
-  Frame& frame = frames_.back();
-  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
-  while (frame.cursor < null_surface_pairs_.size()) {
+bool Recognizer::run_null_surface() {
+  const std::size_t depth = depth_ - 1;
+  Frame& frame = frames_[depth];
+  const LetterTree& tree = tree_of(frame);
+  const std::size_t count = (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
+  while (frame.cursor < count) {
     const int k = null_surface_pairs_[frame.cursor++];
-    const char lexical = rules_.feasible_lexical[static_cast<std::size_t>(k)];
-    const std::int32_t child = tree.child(frame.node, lexical);
+    const char lexical = pair_lexical_[k];
+    const std::int32_t child = child_of(frame, tree, lexical);
     if (child == NO_NODE || !step_pair(depth, k)) continue;
     lexical_.resize(frame.lexical_length);
     lexical_.push_back(lexical);
     push_frame(frame.section, child, frame.input, frame.lexical_length + 1, frame.gloss_length,
                false);
-    return;
+    return true;
   }
   if (results_->size() == frame.results_before) frame.continued = false;
   frame.phase = SURFACE;
   frame.cursor = 0;
+  return false;
 }
 
-void Recognizer::run_surface() {
-  const std::size_t depth = frames_.size() - 1;
-  Frame& frame = frames_.back();
-  if (frame.input < word_.size()) {
-    const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
-    const unsigned char surface = byte_of(word_[frame.input]);
+bool Recognizer::run_surface() {
+  const std::size_t depth = depth_ - 1;
+  Frame& frame = frames_[depth];
+  const unsigned char surface =
+      frame.input < word_.size() ? byte_of(word_[frame.input]) : 0;  // 0: no pair has it
+  if (frame.input < word_.size() &&
+      ((frame.letter_mask & surface_bits_[surface]) != 0 || surface_lexical_null_[surface])) {
+    const LetterTree& tree = tree_of(frame);
     const std::uint32_t first = surface_start_[surface];
     const std::uint32_t count = surface_start_[surface + 1u] - first;
     while (frame.cursor < count) {
       const int k = surface_pairs_[first + frame.cursor++];
-      const char lexical = rules_.feasible_lexical[static_cast<std::size_t>(k)];
+      const char lexical = pair_lexical_[k];
       std::int32_t next = NO_NODE;
       if (null_symbol_ != 0 && lexical == null_symbol_) {
         // A lexical NULL consumes no letter of the tree.
-        if (frame.continued && tree.child(frame.node, lexical) == NO_NODE) continue;
+        if (frame.continued && child_of(frame, tree, lexical) == NO_NODE) continue;
         next = frame.node;
       } else {
-        next = tree.child(frame.node, lexical);
+        next = child_of(frame, tree, lexical);
         if (next == NO_NODE) continue;
       }
       if (!step_pair(depth, k)) continue;
@@ -455,22 +492,23 @@ void Recognizer::run_surface() {
       lexical_.push_back(lexical);
       push_frame(frame.section, next, frame.input + 1, frame.lexical_length + 1,
                  frame.gloss_length, false);
-      return;
+      return true;
     }
   }
   frame.phase = NULL_LETTER;
+  return false;
 }
 
-void Recognizer::run_null_letter() {
-  const std::size_t depth = frames_.size() - 1;
-  Frame& frame = frames_.back();
+bool Recognizer::run_null_letter() {
+  const std::size_t depth = depth_ - 1;
+  Frame& frame = frames_[depth];
   frame.phase = DONE;
-  if (null_symbol_ == 0) return;
-  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
-  const std::int32_t child = tree.child(frame.node, null_symbol_);
-  if (child == NO_NODE) return;
+  if ((frame.letter_mask & null_bit_) == 0) return false;
+  const std::int32_t child = child_of(frame, tree_of(frame), null_symbol_);
+  if (child == NO_NODE) return false;
   std::copy_n(row(depth), rule_count_, row(depth + 1));
   push_frame(frame.section, child, frame.input, frame.lexical_length, frame.gloss_length, false);
+  return true;
 }
 
 }  // namespace varno

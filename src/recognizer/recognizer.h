@@ -61,19 +61,20 @@ class Recognizer {
   // The states of frame d are row d of states_; row d + 1 is its scratch
   // vector, which becomes the states of the child it pushes.
   struct Frame {
-    std::int32_t section;  // the section the position is in
-    std::int32_t node;     // a node of that section's tree
-    std::size_t input;  // index of the first unmatched character of the word
+    std::uint64_t letter_mask;  // bit (c & 63) set for every letter c of the node
+    std::size_t input;          // index of the first unmatched character of the word
     std::size_t lexical_length;
     std::size_t gloss_length;
-    std::size_t results_before;  // results found before this frame began
+    std::int32_t section;  // the section the position is in
+    std::int32_t node;     // a node of that section's tree
+    std::uint32_t results_before;  // results found before this frame began
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
     // path for the cycle guard.
     std::int32_t entered_at;
     std::int32_t outer_entry;
-    std::int32_t entry;       // entry list cursor (ENTRIES)
-    std::uint32_t cursor;     // member index (ENTRIES) or pair list index
+    std::int32_t entry;    // entry list cursor (ENTRIES)
+    std::uint32_t cursor;  // member index (ENTRIES) or pair list index
     Phase phase;
     bool continued;
     bool by_alternation;  // entered through a continuation class
@@ -88,18 +89,32 @@ class Recognizer {
   bool step_pair(std::size_t from, int k);
   bool all_final(std::size_t depth) const;
 
+  static std::uint64_t bit_of(char letter) {
+    return std::uint64_t{1} << (static_cast<unsigned char>(letter) & 63u);
+  }
+  const LetterTree& tree_of(const Frame& frame) const {
+    return lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
+  }
+  // The child of the frame's node for `letter`, or NO_NODE.
+  static std::int32_t child_of(const Frame& frame, const LetterTree& tree, char letter) {
+    if ((frame.letter_mask & bit_of(letter)) == 0) return NO_NODE;
+    return tree.child(frame.node, letter);
+  }
+
   void search();
   void push_frame(std::int32_t section, std::int32_t node, std::size_t input,
                   std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  void pop_frame();
   // Enters member section `section` from the top frame: checks it, guards
   // against a cycle, and pushes its root. False when nothing was pushed.
   bool enter_section(std::int32_t section, std::size_t gloss_length);
   bool is_cycle(std::int32_t section, std::size_t input) const;
-  void run_entries();
-  void run_null_surface();
-  void run_surface();
-  void run_null_letter();
-  void pop_frame();
+  // Each runs one step of the top frame until it pushes a child (true) or
+  // has tried every alternative of the step (false, the frame moves on).
+  bool run_entries();
+  bool run_null_surface();
+  bool run_surface();
+  bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
 
   const RuleSet& rules_;
@@ -123,6 +138,20 @@ class Recognizer {
   std::vector<std::int16_t> surface_pairs_;
   std::vector<std::uint32_t> surface_start_;
   std::vector<std::int16_t> null_surface_pairs_;  // pairs whose surface side is NULL
+  // Filters that let a frame pass over a step at once: the letter bits
+  // (bit_of) of the lexical sides of the NULL-surface pairs and of the pairs
+  // for each surface character, whether a pair for that character has a
+  // lexical NULL, and the NULL symbol's own bit.
+  std::uint64_t null_surface_bits_ = 0;
+  std::uint64_t surface_bits_[256] = {};
+  bool surface_lexical_null_[256] = {};
+  std::uint64_t null_bit_ = 0;
+  // node_bits_[node_bits_offset_[s] + n]: the letter bits of node n of
+  // section s, made once so that a frame needs no scan of the letters.
+  std::vector<std::uint64_t> node_bits_;
+  std::vector<std::size_t> node_bits_offset_;
+  const char* pair_lexical_ = nullptr;
+  std::vector<const std::int16_t*> rule_tables_;  // table_ + table_offset_[r]
   bool form_symbol_[256] = {};
 
   // Per call of recognize; kept between calls so that their room is reused.
@@ -132,7 +161,8 @@ class Recognizer {
   std::FILE* err_ = nullptr;
   RecognitionResults* results_ = nullptr;
   bool cycle_reported_ = false;
-  std::vector<Frame> frames_;
+  std::vector<Frame> frames_;  // frames_[0 .. depth_) are the search's levels
+  std::size_t depth_ = 0;
   std::vector<std::int16_t> states_;
   std::string lexical_;
   std::string gloss_;
