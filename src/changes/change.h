@@ -69,7 +69,9 @@ class ChangeScratch {
 // output so far and the right context the unread rest. A change whose
 // result would grow beyond `max_length` characters is not applied (the
 // text stays as the changes before it left it), a notice goes to `out`
-// (when not null) and the later changes go on.
+// (when not null) and the later changes go on. Only growth is limited: a
+// longer text may still be shortened, and below the limit a result may
+// outgrow its input freely (an analysis may more than double).
 void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& scratch,
                    std::FILE* out, std::size_t max_length = MAX_CHANGE_RESULT);
 
