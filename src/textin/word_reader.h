@@ -43,6 +43,8 @@ struct WordReaderStreams {
 class WordReader {
  public:
   WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams);
+  // The reader keeps a reference to the settings: a temporary would dangle.
+  WordReader(std::FILE* in, TextControl&& control, const WordReaderStreams& streams) = delete;
 
   // Fills `record` with the next word and the text around it, reusing its
   // strings' storage; the analyses and decompositions are emptied. False at

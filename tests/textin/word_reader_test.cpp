@@ -187,7 +187,8 @@ TEST(WordReader, CountsWordsAtTheEnd) {
   // With standard output on a terminal nothing is written.
   CapturedStream count;
   FilePtr in = stream_of("one two");
-  WordReader reader(in.get(), TextControl{}, {count.get(), count.get(), false});
+  const TextControl defaults;
+  WordReader reader(in.get(), defaults, {count.get(), count.get(), false});
   WordRecord r;
   while (reader.next_word(r)) {
   }
