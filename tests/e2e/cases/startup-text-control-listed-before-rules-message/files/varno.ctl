@@ -1,0 +1,2 @@
+\lexicon lang.lex
+\textin lang.tin
