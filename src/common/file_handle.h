@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace varno {
 
@@ -13,5 +14,9 @@ struct FileCloser {
 };
 
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `name` for reading. A directory opens on this system and then reads
+// as nothing, so it is refused like a file that cannot be opened.
+FilePtr open_for_reading(const std::string& name);
 
 }  // namespace varno

@@ -40,7 +40,7 @@ void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
 
 int load_control_file(const std::string& file_name, RunSettings& settings,
                       StringClassList& classes, std::FILE* out) {
-  FilePtr file(std::fopen(file_name.c_str(), "r"));
+  FilePtr file = open_for_reading(file_name);
   if (!file) return -1;
   RecordReader reader;
   reader.start_file(file.get(), settings.comment_char);

@@ -5,8 +5,6 @@
 // main file on the line after the one that named it.
 #include "lexicon/lexicon_loader.h"
 
-#include <sys/stat.h>
-
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -76,15 +74,6 @@ BlockEnd block_end(std::optional<std::string_view> token) {
 
 bool is_keyword(std::optional<std::string_view> token) {
   return token && keyword_of(*token) != Keyword::NONE;
-}
-
-// A directory opens for reading on some systems and then reads as nothing;
-// it is treated as a file that cannot be opened.
-FilePtr open_for_reading(const std::string& name) {
-  FilePtr file(std::fopen(name.c_str(), "r"));
-  struct stat status;
-  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) file.reset();
-  return file;
 }
 
 struct SourceFile {

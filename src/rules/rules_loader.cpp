@@ -9,8 +9,6 @@
 // pairs are computed and every rule is checked against them.
 #include "rules/rules_loader.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <optional>
 #include <string_view>
@@ -204,15 +202,6 @@ bool read_declarations(const RulesFile& f) {
     return false;
   }
   return true;
-}
-
-// A directory opens for reading here and then reads as nothing; it is
-// reported as a file that cannot be opened.
-FilePtr open_for_reading(const std::string& name) {
-  FilePtr file(std::fopen(name.c_str(), "r"));
-  struct stat status;
-  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) file.reset();
-  return file;
 }
 
 }  // namespace
