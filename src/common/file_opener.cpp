@@ -167,9 +167,12 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
           return nullptr;
         }
         if (consent == Consent::Yes) {
-          if (std::FILE* f = std::fopen(path.c_str(), mode)) {
+          // A folder opens for reading here but yields no text: it fails.
+          FilePtr f(std::fopen(path.c_str(), mode));
+          struct stat st;
+          if (f && fstat(fileno(f.get()), &st) == 0 && !S_ISDIR(st.st_mode)) {
             name = answer;
-            return FilePtr(f);
+            return f;
           }
         }
       }

@@ -58,7 +58,8 @@ struct FileDialogue {
 
 // Opens `name` in `mode` ('r', 'w' or 'a' first; anything else warns and
 // reads), asking in `dialogue` for a name when `name` is empty and for
-// another one whenever the file cannot be opened or may not be overwritten.
+// another one whenever the file cannot be opened (a folder counts as one
+// that cannot) or may not be overwritten.
 // On success `name` becomes the name actually opened. When `must_differ` is
 // a stream on a regular file, a name that resolves to that same file is
 // refused, so the text being read is never overwritten.

@@ -106,6 +106,14 @@ TEST(Ufopen, FailedAnswersAreRetriedOnTheConsole) {
               "\nCan't open input file, \n\t\tRetry: ");
   }
   {
+    SCOPED_TRACE("a folder is no text");
+    Dialogue d({good});
+    std::string name = dir.path().string();
+    ASSERT_TRUE(ufopen(name, "r", d.dialogue));
+    EXPECT_EQ(name, good);
+    EXPECT_EQ(d.out.contents(), "\nCan't open input file, " + dir.path().string() + "\n\t\tRetry: ");
+  }
+  {
     SCOPED_TRACE("a name with a zero byte never opens a shorter name");
     Dialogue d({good});
     std::string name = good + std::string(1, '\0') + "x";
