@@ -204,8 +204,12 @@ def profile(program, data, text, tag):
         return ["perf record failed (status %d)" % r.returncode]
     rep = subprocess.run(["perf", "report", "-i", perf_data, "--no-children", "--sort", "dso,symbol",
                           "--stdio"], capture_output=True, text=True)
-    rows = [l.rstrip() for l in rep.stdout.splitlines() if l.strip() and not l.startswith("#")]
-    return rows[:25]
+    rows = []
+    for line in rep.stdout.splitlines():
+        if line.strip() and not line.startswith("#"):
+            line = re.sub(r"(\s+-)+\s*$", "", line)  # the empty source-line columns
+            rows.append(re.sub(r"\s{2,}", "  ", line).strip())
+    return rows[:20]
 
 
 def build_type(build):
