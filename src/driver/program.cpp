@@ -11,6 +11,12 @@
 
 namespace varno {
 
+namespace {
+
+constexpr std::size_t STREAM_BUFFER = 1 << 16;
+
+}  // namespace
+
 void write_banner(std::FILE* out) {
   std::fputs("VARNO TWO-LEVEL PROCESSOR\n", out);
   std::fprintf(out, "Version %d.%d.%d (%s)\n", VERSION_MAJOR, VERSION_MINOR,
@@ -18,6 +24,13 @@ void write_banner(std::FILE* out) {
 }
 
 int run_program(int argc, char* argv[]) {
+  // A progress dot per word would otherwise cost a system call per word.
+  // On a terminal the screen stays as immediate as it always was; elsewhere
+  // the messages go out in large blocks, in the same order. Everything that
+  // reads an answer or writes to the descriptor directly flushes first, and
+  // the exit paths flush.
+  if (isatty(STDERR_FILENO) == 0) std::setvbuf(stderr, nullptr, _IOFBF, STREAM_BUFFER);
+  if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
   install_out_of_memory_handler();
   write_banner(stderr);
   // The option messages go straight to the descriptor; the banner must be
