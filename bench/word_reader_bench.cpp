@@ -24,8 +24,8 @@ constexpr int WORDS = 1'000'000;
 const std::string& text_file() {
   static const std::string path = [] {
     std::mt19937 random(11);
-    const char* words[] = {"the", "Analysis", "of", "running", "text", "McDonald", "and",
-                           "morphology", "IS", "a", "walk", "home", "letters"};
+    const char* words[] = {"the",        "Analysis", "of", "running", "text", "McDonald", "and",
+                           "morphology", "IS",       "a",  "walk",    "home", "letters"};
     std::string text;
     for (int i = 0; i < WORDS; ++i) {
       if (i % 500 == 0) text += "\n\\p ";
@@ -35,7 +35,8 @@ const std::string& text_file() {
       text += r == 0 ? ", " : r == 1 ? ". " : r == 2 ? "|b" : r == 3 ? " (" : " ";
     }
     std::string name = (std::filesystem::temp_directory_path() /
-                        ("varno-words-" + std::to_string(getpid()) + ".txt")).string();
+                        ("varno-words-" + std::to_string(getpid()) + ".txt"))
+                           .string();
     std::ofstream(name, std::ios::binary) << text;
     return name;
   }();
@@ -56,7 +57,8 @@ void read_text(benchmark::State& state, const varno::TextControl& control) {
     allocs += allocations.load() - before;
     words = reader.words_read();
   }
-  state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations() * words);
+  state.counters["allocs"] =
+      static_cast<double>(allocs) / static_cast<double>(state.iterations() * words);
   state.SetItemsProcessed(state.iterations() * words);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(bytes));
 }

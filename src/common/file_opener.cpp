@@ -59,7 +59,7 @@ Consent ask_overwrite(const std::string& name, FileDialogue& dialogue) {
   std::optional<std::string> answer = dialogue.console->read_answer();
   if (!answer) return Consent::NoAnswer;
   return !answer->empty() && ((*answer)[0] == 'Y' || (*answer)[0] == 'y') ? Consent::Yes
-                                                                        : Consent::No;
+                                                                          : Consent::No;
 }
 
 void report_no_answer(FileDialogue& dialogue, const char* reason, const char* what) {

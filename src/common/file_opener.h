@@ -51,9 +51,9 @@ class TerminalConsole final : public Console {
 // The streams and the console a dialogue uses. The program passes standard
 // input, standard error and a TerminalConsole; tests pass their own.
 struct FileDialogue {
-  std::FILE* in;      // the first answer for a missing name
-  std::FILE* out;     // prompts and messages
-  Console* console;   // every later answer
+  std::FILE* in;     // the first answer for a missing name
+  std::FILE* out;    // prompts and messages
+  Console* console;  // every later answer
 };
 
 // Opens `name` in `mode` ('r', 'w' or 'a' first; anything else warns and

@@ -6,8 +6,6 @@ namespace varno {
 namespace {
 
 constexpr const char* SETUP = "\nSETUP TEXT: ";
-constexpr const char* DEFAULT_WORD_CHARS =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 void notice(std::FILE* out, const char* format) { std::fprintf(out, format, SETUP); }
 
@@ -71,7 +69,7 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
   std::FILE* out = streams.notices;
   CasePairBuilder pairs;
   pairs.start_case_pairs();
-  std::string word_chars = DEFAULT_WORD_CHARS;
+  std::string word_chars = TextControl{}.word_chars;
   std::string bar_codes;
   control.text_changes.clear();
   control.include_markers.clear();

@@ -61,9 +61,9 @@ bool WordReader::read_marker(int c, std::string& format) {
     format.push_back(static_cast<char>(n));
   if (n == END) return true;
   const std::string_view marker(format.data() + start, format.size() - start);
-  const bool skipped = (!control_.include_markers.empty() &&
-                        !marker_listed(marker, control_.include_markers)) ||
-                       marker_listed(marker, control_.exclude_markers);
+  const bool skipped =
+      (!control_.include_markers.empty() && !marker_listed(marker, control_.include_markers)) ||
+      marker_listed(marker, control_.exclude_markers);
   if (!skipped || n != marker_char) format.push_back(static_cast<char>(n));
   if (!skipped) return false;
   if (n == marker_char) {
@@ -117,8 +117,8 @@ bool WordReader::read_word(WordRecord& record) {
   for (;;) {
     c = get();
     if (c == END) {
-      record.capitalisation = case_map_.fold_case(word, control_.note_capitals,
-                                                  control_.mark_internal_caps);
+      record.capitalisation =
+          case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
       return true;
     }
     if (c == bar && is_bar_code(peek())) break;

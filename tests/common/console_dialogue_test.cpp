@@ -1,14 +1,13 @@
 // The opener's real dialogues: on a pseudo-terminal that is the program's
 // controlling terminal, and with no terminal at all.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -188,7 +187,8 @@ Detached run_detached(const std::string& cwd, const std::vector<std::string>& ar
   Detached d{"", -1};
   char buf[512];
   ssize_t got;
-  while ((got = read(pipe_fds[0], buf, sizeof buf)) > 0) d.err.append(buf, static_cast<std::size_t>(got));
+  while ((got = read(pipe_fds[0], buf, sizeof buf)) > 0)
+    d.err.append(buf, static_cast<std::size_t>(got));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -208,21 +208,32 @@ TEST(ConsoleDialogue, WithoutATerminal) {
     int status;
   };
   const Case cases[] = {
-      {"name from standard input, echoed", {"r"}, "in.txt\n",
-       "\n\tInput file: in.txt\n\nopened in.txt\n", 0},
-      {"missing file, no console to retry on", {"r", "missing.txt"}, "",
+      {"name from standard input, echoed",
+       {"r"},
+       "in.txt\n",
+       "\n\tInput file: in.txt\n\nopened in.txt\n",
+       0},
+      {"missing file, no console to retry on",
+       {"r", "missing.txt"},
+       "",
        "\nCan't open input file, missing.txt\n\t\tRetry: "
        "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n",
        2},
-      {"existing output, no console to consent on", {"w"}, "out.txt\ny\n",
+      {"existing output, no console to consent on",
+       {"w"},
+       "out.txt\ny\n",
        "\n\tOutput file: out.txt\n" + question("out.txt") +
            "\nUFOPEN-F-No answer could be read (no console)--no output file opened.\n",
        2},
-      {"standard input ends at the first prompt", {"w"}, "",
+      {"standard input ends at the first prompt",
+       {"w"},
+       "",
        "\n\tOutput file: "
        "\nUFOPEN-F-No answer could be read (end of standard input)--no output file opened.\n",
        2},
-      {"output named as the input", {"w", "./in.txt", "in.txt"}, "",
+      {"output named as the input",
+       {"w", "./in.txt", "in.txt"},
+       "",
        "\nUFOPEN-W-./in.txt is the file being read--it will not be overwritten.\n"
        "\nCan't open output file, ./in.txt\n\t\tRetry: "
        "\nUFOPEN-F-No answer could be read (no console)--no output file opened.\n",

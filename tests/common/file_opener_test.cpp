@@ -1,9 +1,9 @@
 #include "common/file_opener.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <deque>
@@ -47,7 +47,9 @@ FilePtr input_of(const std::string& bytes) {
 
 struct Dialogue {
   explicit Dialogue(std::deque<std::string> answers, const std::string& in_bytes = "")
-      : in(input_of(in_bytes)), console(std::move(answers)), dialogue{in.get(), out.get(), &console} {}
+      : in(input_of(in_bytes)),
+        console(std::move(answers)),
+        dialogue{in.get(), out.get(), &console} {}
   FilePtr in;
   CapturedStream out;
   FakeConsole console;
@@ -111,7 +113,8 @@ TEST(Ufopen, FailedAnswersAreRetriedOnTheConsole) {
     std::string name = dir.path().string();
     ASSERT_TRUE(ufopen(name, "r", d.dialogue));
     EXPECT_EQ(name, good);
-    EXPECT_EQ(d.out.contents(), "\nCan't open input file, " + dir.path().string() + "\n\t\tRetry: ");
+    EXPECT_EQ(d.out.contents(),
+              "\nCan't open input file, " + dir.path().string() + "\n\t\tRetry: ");
   }
   {
     SCOPED_TRACE("a name with a zero byte never opens a shorter name");
@@ -146,8 +149,7 @@ TEST(Ufopen, OverwriteNeedsConsent) {
     } else {
       EXPECT_EQ(name, other);
       EXPECT_EQ(read_file(path), "old");
-      EXPECT_EQ(d.out.contents(),
-                question + "\nCan't open output file, " + path + "\n\t\tRetry: ");
+      EXPECT_EQ(d.out.contents(), question + "\nCan't open output file, " + path + "\n\t\tRetry: ");
     }
   }
 }
@@ -216,8 +218,9 @@ TEST(Ufopen, GivesUpWhenNoAnswerCanBeRead) {
     EXPECT_FALSE(ufopen(name, "w", d.dialogue));
     EXPECT_EQ(read_file(path), "old");
     EXPECT_EQ(d.out.contents(),
-              "\n\"" + path + "\" already exists.  Overwrite it? [n] "
-              "\nUFOPEN-F-No answer could be read (no console)--no output file opened.\n");
+              "\n\"" + path +
+                  "\" already exists.  Overwrite it? [n] "
+                  "\nUFOPEN-F-No answer could be read (no console)--no output file opened.\n");
   }
   {
     SCOPED_TRACE("no answer to a retry, after several");

@@ -45,8 +45,8 @@ TEST(FoldCase, CapitalisationCodes) {
                 {"'Tis", 1, "'tis"},
                 {"o'Neil", 8, "o'neil"},
                 {"\xc9t\xc9", 0, "\xc9t\xc9"}});
-  expect_folds(ascii, true, false, {{"McDonald", 1, "mcdonald"}, {"iPod", 0, "ipod"},
-                                    {"WORD", 2, "word"}});
+  expect_folds(ascii, true, false,
+               {{"McDonald", 1, "mcdonald"}, {"iPod", 0, "ipod"}, {"WORD", 2, "word"}});
   expect_folds(ascii, false, true, {{"WORD", 0, "WORD"}, {"McDonald", 0, "McDonald"}});
 }
 
@@ -81,25 +81,31 @@ TEST(CasePairs, AcceptedPairsAndWarnings) {
     PairsResult expected;
   };
   const Case cases[] = {
-      {"pairs with white space between them", {"\xe0\xc0 \xe9\t\xc9\n"},
+      {"pairs with white space between them",
+       {"\xe0\xc0 \xe9\t\xc9\n"},
        {"\xe0\xe9", "\xc0\xc9", "ab\xe0\xc0\xe9\xc9", ""}},
       {"pairs are appended without a duplicate test", {"aA"}, {"a", "A", "abaA", ""}},
-      {"empty field", {""},
+      {"empty field",
+       {""},
        {"", "", "ab", "\nWarning: Empty lower-upper word formation character field "}},
-      {"lower half already used, in a later field", {"xX", "xY z"},
+      {"lower half already used, in a later field",
+       {"xX", "xY z"},
        {"x", "X", "abxXz",
         "\nWarning: Lower case character x already used in a \\luwfc field:\n\t\t\twill "
         "ignore it and its uppercase mate Y.\nWarning: Mismatched lower-upper word formation "
         "character pair:\n\t\t\twill ignore character z."}},
-      {"lower half already used, no mate", {"xX x"},
+      {"lower half already used, no mate",
+       {"xX x"},
        {"x", "X", "abxX",
         "\nWarning: Lower case character x already used in a \\luwfc field:\n\t\t\twill "
         "ignore it "}},
-      {"upper half already used", {"xX yX"},
+      {"upper half already used",
+       {"xX yX"},
        {"x", "X", "abxX",
         "\nWarning: Upper case character X already used in a \\luwfc field:\n\t\t\twill "
         "ignore it and its lowercase mate y."}},
-      {"odd number of characters", {"xXy"},
+      {"odd number of characters",
+       {"xXy"},
        {"x", "X", "abxXy",
         "\nWarning: Mismatched lower-upper word formation character pair:\n\t\t\twill ignore "
         "character y."}},

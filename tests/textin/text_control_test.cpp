@@ -40,8 +40,8 @@ Loaded load(const std::string& file_text, bool dash = false) {
   CapturedStream listing;
   NoConsole console;
   FileDialogue dialogue{stdin, listing.get(), &console};
-  l.ok = load_text_control(name, ';', l.control, l.classes, dialogue,
-                           {notices.get(), listing.get()});
+  l.ok =
+      load_text_control(name, ';', l.control, l.classes, dialogue, {notices.get(), listing.get()});
   l.notices = notices.contents();
   l.listing = listing.contents();
   return l;

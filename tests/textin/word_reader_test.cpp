@@ -25,8 +25,8 @@ FilePtr stream_of(const std::string& bytes) {
 std::string dump(const WordRecord& r) {
   std::string s = "f[" + r.format_text + "]";
   if (r.has_word())
-    s += " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form +
-         "]";
+    s +=
+        " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form + "]";
   return s + " n[" + r.trailing_text + "]";
 }
 
@@ -65,35 +65,47 @@ void run_cases(const std::vector<Case>& cases, const TextControl& control) {
 TEST(WordReader, CutsTextWithTheDefaults) {
   run_cases(
       {
-          {"marker field, word, punctuation", "\\v 1 Word, next.\n",
+          {"marker field, word, punctuation",
+           "\\v 1 Word, next.\n",
            {"f[\\v 1 ] w[word] c[1] a[word] n[, ]", "f[] w[next] c[0] a[next] n[.\n]"}},
           {"empty input", "", {}},
           {"white space only", " \n\t", {"f[ \n\t] n[]"}},
-          {"bar code between words", "walk|bhome",
+          {"bar code between words",
+           "walk|bhome",
            {"f[] w[walk] c[0] a[walk] n[|b]", "f[] w[home] c[0] a[home] n[]"}},
-          {"bar without a code letter", "a|z",
+          {"bar without a code letter",
+           "a|z",
            {"f[] w[a] c[0] a[a] n[|]", "f[] w[z] c[0] a[z] n[]"}},
-          {"marker glued to a word", "end\\v",
+          {"marker glued to a word",
+           "end\\v",
            {"f[] w[end] c[0] a[end] n[\\]", "f[] w[v] c[0] a[v] n[]"}},
-          {"two marker characters in an analysed field", "\\\\ab cd",
+          {"two marker characters in an analysed field",
+           "\\\\ab cd",
            {"f[\\\\] w[ab] c[0] a[ab] n[ ]", "f[] w[cd] c[0] a[cd] n[]"}},
-          {"marker ended by a marker character", "\\v\\w x",
+          {"marker ended by a marker character",
+           "\\v\\w x",
            {"f[\\v\\] w[w] c[0] a[w] n[ ]", "f[] w[x] c[0] a[x] n[]"}},
-          {"what follows the white space belongs to the next word", "one. (two)",
+          {"what follows the white space belongs to the next word",
+           "one. (two)",
            {"f[] w[one] c[0] a[one] n[. ]", "f[(] w[two] c[0] a[two] n[)]"}},
-          {"text after the last word", "word. ) ",
-           {"f[] w[word] c[0] a[word] n[. ]", "f[) ] n[]"}},
-          {"bar code at the start and in the trailing part", "|bword|c, next",
+          {"text after the last word", "word. ) ", {"f[] w[word] c[0] a[word] n[. ]", "f[) ] n[]"}},
+          {"bar code at the start and in the trailing part",
+           "|bword|c, next",
            {"f[|b] w[word] c[0] a[word] n[|c, ]", "f[] w[next] c[0] a[next] n[]"}},
-          {"last character a bar after a word", "word|",
+          {"last character a bar after a word",
+           "word|",
            {"f[] w[word] c[0] a[word] n[]", "f[|] n[]"}},
           {"bar at the end of the leading part", "  |", {"f[  |] n[]"}},
           {"bar then a marker character is no marker", "|\\x", {"f[|\\] w[x] c[0] a[x] n[]"}},
-          {"marker at the end of the text", "word \\end",
+          {"marker at the end of the text",
+           "word \\end",
            {"f[] w[word] c[0] a[word] n[ ]", "f[\\end] n[]"}},
-          {"capitals", "WORD McDonald",
+          {"capitals",
+           "WORD McDonald",
            {"f[] w[word] c[2] a[word] n[ ]", "f[] w[mcdonald] c[20] a[mcdonald] n[]"}},
-          {"bytes above 127 are not word characters by default", "ab\xe9" "cd",
+          {"bytes above 127 are not word characters by default",
+           "ab\xe9"
+           "cd",
            {"f[] w[ab] c[0] a[ab] n[\xe9]", "f[] w[cd] c[0] a[cd] n[]"}},
       },
       TextControl{});
@@ -104,13 +116,16 @@ TEST(WordReader, IncludedAndExcludedFields) {
   include.include_markers = {"\\t"};
   TextControl exclude;
   exclude.exclude_markers = {"\\x"};
-  run_cases({{"only included fields are analysed", "\\id Book 1\n\\t Word",
+  run_cases({{"only included fields are analysed",
+              "\\id Book 1\n\\t Word",
               {"f[\\id Book 1\n\\t ] w[word] c[1] a[word] n[]"}},
-             {"a skipped marker ended by the marker character", "\\id\\t a",
+             {"a skipped marker ended by the marker character",
+              "\\id\\t a",
               {"f[\\id\\t ] w[a] c[0] a[a] n[]"}}},
             include);
   run_cases({{"excluded field up to the next marker", "\\x 5\\v", {"f[\\x 5\\v] n[]"}},
-             {"excluded field with words and lines", "\\x Some words\nhere\\v Yes",
+             {"excluded field with words and lines",
+              "\\x Some words\nhere\\v Yes",
               {"f[\\x Some words\nhere\\v ] w[yes] c[1] a[yes] n[]"}},
              {"other markers analysed", "\\v Some", {"f[\\v ] w[some] c[1] a[some] n[]"}}},
             exclude);
@@ -122,18 +137,21 @@ TEST(WordReader, SwitchedOffMarkersAndBarsAndOwnWordCharacters) {
   control.bar_char = 0;
   control.word_chars += "'|";
   control.note_capitals = false;
-  run_cases({{"backslash and bar are ordinary", "\\v Don't|b",
+  run_cases({{"backslash and bar are ordinary",
+              "\\v Don't|b",
               {"f[\\] w[v] c[0] a[v] n[ ]", "f[] w[Don't|b] c[0] a[Don't|b] n[]"}}},
             control);
 
   TextControl bar_word;
   bar_word.word_chars += "|";
-  run_cases({{"bar as a word character inside a word", "a|z b|bc",
-              {"f[] w[a|z] c[0] a[a|z] n[ ]", "f[] w[b] c[0] a[b] n[|b]",
-               "f[] w[c] c[0] a[c] n[]"}},
-             {"bar as a word character after punctuation", "w.|x",
-              {"f[] w[w] c[0] a[w] n[.]", "f[|] w[x] c[0] a[x] n[]"}}},
-            bar_word);
+  run_cases(
+      {{"bar as a word character inside a word",
+        "a|z b|bc",
+        {"f[] w[a|z] c[0] a[a|z] n[ ]", "f[] w[b] c[0] a[b] n[|b]", "f[] w[c] c[0] a[c] n[]"}},
+       {"bar as a word character after punctuation",
+        "w.|x",
+        {"f[] w[w] c[0] a[w] n[.]", "f[|] w[x] c[0] a[x] n[]"}}},
+      bar_word);
 }
 
 TEST(WordReader, LongWordsAndTextsAreKeptWhole) {
@@ -160,10 +178,10 @@ TEST(WordReader, AnalysisFormIsTheWordAfterTheChanges) {
     ASSERT_TRUE(change);
     control.text_changes.push_back(std::move(*change));
   }
-  run_cases({{"changes apply to the lower-cased word", "Banana",
-              {"f[] w[banana] c[1] a[bbnbnb] n[]"}},
-             {"no word, no analysis form", "...", {"f[...] n[]"}}},
-            control);
+  run_cases(
+      {{"changes apply to the lower-cased word", "Banana", {"f[] w[banana] c[1] a[bbnbnb] n[]"}},
+       {"no word, no analysis form", "...", {"f[...] n[]"}}},
+      control);
   // A long word is changed whole: no cut at any length.
   const std::string word(5000, 'k');
   const std::vector<WordRecord> records = read_records(word, control);
