@@ -349,6 +349,20 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t
   if (states_.size() < needed) states_.resize(std::max(needed, states_.size() * 2));
 }
 
+bool Recognizer::leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
+                               std::size_t input) const {
+  if (tree.item(node) != NO_ITEM) return false;
+  std::uint64_t wanted = null_surface_bits_ | null_bit_;
+  if (input < word_.size()) {
+    const unsigned char surface = byte_of(word_[input]);
+    if (surface_lexical_null_[surface]) return false;
+    wanted |= surface_bits_[surface];
+  }
+  const std::uint64_t bits =
+      node_bits_[node_bits_offset_[static_cast<std::size_t>(section)] + static_cast<std::size_t>(node)];
+  return (bits & wanted) == 0;
+}
+
 void Recognizer::pop_frame() {
   const Frame& done = frames_[--depth_];
   if (trace_ && done.by_alternation) {
@@ -453,6 +467,7 @@ bool Recognizer::run_null_surface() {
     const char lexical = pair_lexical_[k];
     const std::int32_t child = child_of(frame, tree, lexical);
     if (child == NO_NODE || !step_pair(depth, k)) continue;
+    if (leads_nowhere(tree, frame.section, child, frame.input)) continue;
     lexical_.resize(frame.lexical_length);
     lexical_.push_back(lexical);
     push_frame(frame.section, child, frame.input, frame.lexical_length + 1, frame.gloss_length,
@@ -488,6 +503,7 @@ bool Recognizer::run_surface() {
         if (next == NO_NODE) continue;
       }
       if (!step_pair(depth, k)) continue;
+      if (leads_nowhere(tree, frame.section, next, frame.input + 1)) continue;
       lexical_.resize(frame.lexical_length);
       lexical_.push_back(lexical);
       push_frame(frame.section, next, frame.input + 1, frame.lexical_length + 1,
@@ -505,7 +521,9 @@ bool Recognizer::run_null_letter() {
   frame.phase = DONE;
   if ((frame.letter_mask & null_bit_) == 0) return false;
   const std::int32_t child = child_of(frame, tree_of(frame), null_symbol_);
-  if (child == NO_NODE) return false;
+  if (child == NO_NODE || leads_nowhere(tree_of(frame), frame.section, child, frame.input)) {
+    return false;
+  }
   std::copy_n(row(depth), rule_count_, row(depth + 1));
   push_frame(frame.section, child, frame.input, frame.lexical_length, frame.gloss_length, false);
   return true;

@@ -23,6 +23,10 @@
 
 namespace varno {
 
+// The steps of the search are inlined into its loop: the calls cost more
+// than the steps themselves. They are used in recognizer.cpp only.
+#define HOT_INLINE [[gnu::always_inline]] inline
+
 class Recognizer {
  public:
   explicit Recognizer(const Language& language);
@@ -86,7 +90,7 @@ class Recognizer {
 
   std::int16_t* row(std::size_t depth) { return states_.data() + depth * rule_count_; }
   // Steps every rule on feasible pair k from row `from` into row `from + 1`.
-  bool step_pair(std::size_t from, int k);
+  HOT_INLINE bool step_pair(std::size_t from, int k);
   bool all_final(std::size_t depth) const;
 
   static std::uint64_t bit_of(char letter) {
@@ -101,20 +105,24 @@ class Recognizer {
     return tree.child(frame.node, letter);
   }
 
+  // True when a frame at `node` with `input` left would try nothing: no
+  // entry ends there and no step can apply. Such a frame is never pushed.
+  HOT_INLINE bool leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
+                     std::size_t input) const;
   void search();
-  void push_frame(std::int32_t section, std::int32_t node, std::size_t input,
-                  std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
-  void pop_frame();
+  HOT_INLINE void push_frame(std::int32_t section, std::int32_t node, std::size_t input,
+                             std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  HOT_INLINE void pop_frame();
   // Enters member section `section` from the top frame: checks it, guards
   // against a cycle, and pushes its root. False when nothing was pushed.
   bool enter_section(std::int32_t section, std::size_t gloss_length);
   bool is_cycle(std::int32_t section, std::size_t input) const;
   // Each runs one step of the top frame until it pushes a child (true) or
   // has tried every alternative of the step (false, the frame moves on).
-  bool run_entries();
-  bool run_null_surface();
-  bool run_surface();
-  bool run_null_letter();
+  HOT_INLINE bool run_entries();
+  HOT_INLINE bool run_null_surface();
+  HOT_INLINE bool run_surface();
+  HOT_INLINE bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
 
   const RuleSet& rules_;
@@ -168,5 +176,7 @@ class Recognizer {
   std::string gloss_;
   std::string message_word_;  // the word as a C string, for messages
 };
+
+#undef HOT_INLINE
 
 }  // namespace varno
