@@ -1,0 +1,63 @@
+// Fuzzes the text-input control file and the word reader together. The
+// first input byte is the length of a text-input control file that follows
+// it; the rest is the text. Whatever the settings, every byte of the text
+// must end up in exactly one text of one record, in order, and a record
+// without a word can only carry format text.
+#include <string>
+
+#include "common/file_handle.h"
+#include "fuzz_support.h"
+#include "textin/text_control.h"
+#include "textin/word_reader.h"
+
+namespace {
+
+class NoConsole final : public varno::Console {
+ public:
+  std::optional<std::string> read_answer() override { return std::nullopt; }
+  const char* failure() const override { return "no console"; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return -1;
+  const std::size_t control_size = std::min<std::size_t>(data[0], size - 1);
+  const std::string_view all = varno::fuzz::as_text(data + 1, size - 1);
+  const std::string control_path = varno::fuzz::write_file("text.tin", all.substr(0, control_size));
+  const std::string_view text = all.substr(control_size);
+  const std::string text_path = varno::fuzz::write_file("text.txt", text);
+
+  varno::TextControl control;
+  varno::StringClassList classes;
+  NoConsole console;
+  varno::FileDialogue dialogue{nullptr, varno::fuzz::sink(), &console};
+  VARNO_FUZZ_CHECK(varno::load_text_control(control_path, ';', control, classes, dialogue,
+                                            {varno::fuzz::sink(), varno::fuzz::sink()}));
+  VARNO_FUZZ_CHECK(control.word_chars.size() <= varno::MAX_WORD_CHARS);
+  VARNO_FUZZ_CHECK(control.special_lower.size() == control.special_upper.size());
+  // With capitals left alone the records give the text back byte for byte.
+  control.note_capitals = false;
+
+  varno::FilePtr in(std::fopen(text_path.c_str(), "rb"));
+  VARNO_FUZZ_CHECK(in != nullptr);
+  varno::WordReader reader(in.get(), control, {varno::fuzz::sink(), varno::fuzz::sink(), true});
+  varno::WordRecord record;
+  std::string rebuilt;
+  long words = 0;
+  while (reader.next_word(record)) {
+    VARNO_FUZZ_CHECK(record.has_word() ||
+                     (record.trailing_text.empty() && !record.format_text.empty()));
+    if (record.has_word()) ++words;
+    rebuilt += record.format_text;
+    rebuilt += record.word;
+    rebuilt += record.trailing_text;
+  }
+  VARNO_FUZZ_CHECK(rebuilt == text);
+  VARNO_FUZZ_CHECK(words == reader.words_read());
+  VARNO_FUZZ_CHECK(!reader.next_word(record));
+
+  varno::fuzz::remove_file("text.tin");
+  varno::fuzz::remove_file("text.txt");
+  return 0;
+}
