@@ -16,6 +16,9 @@ A case is a folder:
   expected/     every file here must exist after the run with these bytes.
   absent        optional: names, one a line, that must not exist after the run.
   present       optional: names, one a line, that must still exist after it.
+  native-only   optional: skip the case (exit status 77) when the program is
+                built with AddressSanitizer, which cannot run under a limit
+                on its address space.
 
 The program runs with argv[0] "varno", in a new session (no controlling
 terminal) and with standard input never a terminal. Bytes are compared
@@ -83,9 +86,20 @@ def limits_from(case):
     return limits
 
 
+SKIPPED = 77
+
+
+def built_with_address_sanitizer(program):
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def run_case(program, case, update):
     case = os.path.abspath(case)
     name = os.path.basename(os.path.normpath(case))
+    if os.path.exists(os.path.join(case, "native-only")) and built_with_address_sanitizer(program):
+        print("%s: skipped under AddressSanitizer" % name)
+        return SKIPPED
     args = parse_args_file(read_bytes(os.path.join(case, "args")))
     stdin_path = os.path.join(case, "stdin")
     limits = limits_from(case)
@@ -181,7 +195,9 @@ def main():
     opts = parser.parse_args()
     program = os.path.abspath(opts.program)
     results = [run_case(program, c, opts.update) for c in opts.cases]
-    sys.exit(0 if all(results) else 1)
+    if all(r is SKIPPED for r in results):
+        sys.exit(SKIPPED)
+    sys.exit(0 if all(r for r in results) else 1)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,3 @@
+\rules self.ctl
+\lexicon self.ctl
+\textin self.ctl

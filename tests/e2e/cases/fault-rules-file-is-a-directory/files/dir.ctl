@@ -1,0 +1,2 @@
+\rules rules
+\lexicon tiru.lex
