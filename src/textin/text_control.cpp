@@ -9,8 +9,16 @@ constexpr const char* SETUP = "\nSETUP TEXT: ";
 
 void notice(std::FILE* out, const char* format) { std::fprintf(out, format, SETUP); }
 
-// The first character of a one-character field, 0 for an empty one.
-char first_char(std::string_view text) { return text.empty() ? '\0' : text.front(); }
+// A \format or \barchar field: only the first one counts, and an empty
+// one switches the character off (0).
+void set_char_once(std::string_view text, char& target, int& seen, const char* seen_message,
+                   std::FILE* out) {
+  if (seen++ > 0) {
+    notice(out, seen_message);
+  } else {
+    target = text.empty() ? '\0' : text.front();
+  }
+}
 
 // An \ambig or \dsc field: only the first one counts, and an empty one
 // leaves the character as it was.
@@ -115,18 +123,12 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         define_string_class(text, classes, out);
         break;
       case 'a':
-        if (format_seen++ > 0) {
-          notice(out, "%sFormat field already seen - ignoring this one");
-        } else {
-          control.format_marker = first_char(text);
-        }
+        set_char_once(text, control.format_marker, format_seen,
+                      "%sFormat field already seen - ignoring this one", out);
         break;
       case 'b':
-        if (bar_seen++ > 0) {
-          notice(out, "%sBar character field already seen - ignoring this one");
-        } else {
-          control.bar_char = first_char(text);
-        }
+        set_char_once(text, control.bar_char, bar_seen,
+                      "%sBar character field already seen - ignoring this one", out);
         break;
       case 'c':
         if (text.empty()) notice(out, "%sEmpty bar codes field");
