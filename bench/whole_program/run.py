@@ -4,7 +4,7 @@
 Generates the language and the texts (generate.py) into the data folder when
 they are missing, checks them with the check_language program when it has
 been built, then runs the program on each text under /usr/bin/time -v,
-several times, from the data folder:
+several times (--runs), from the data folder:
 
     varno -x bench.ctl -i TEXT -o out.db  > out.stdout  2> out.stderr
 
@@ -22,6 +22,7 @@ import re
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -61,10 +62,13 @@ def run_once(program, data, text, tag):
             os.remove(path)  # the program asks before it overwrites
     with open(os.path.join(data, out_db + ".stdout"), "wb") as out, \
             open(os.path.join(data, out_db + ".stderr"), "wb") as err:
+        began = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", out_db + ".time", program,
                         "-x", "bench.ctl", "-i", text, "-o", out_db],
                        cwd=data, stdin=subprocess.DEVNULL, stdout=out, stderr=err, check=False)
+        wall = time.perf_counter() - began
     fig = parse_time(os.path.join(data, out_db + ".time"))
+    fig["wall"] = wall  # /usr/bin/time shows hundredths only; start-up needs better
     with open(os.path.join(data, out_db + ".stderr"), "rb") as f:
         stderr = f.read()
     m = re.findall(rb"INPUT: (\d+) words? processed", stderr)
@@ -127,6 +131,8 @@ def main():
     else:
         shares, alone = {}, None
 
+    with open("/proc/loadavg") as f:
+        load_before = " ".join(f.read().split()[:3])
     results = {}
     for tag, text, _ in TEXTS:
         runs = [run_once(program, data, text, tag) for _ in range(args.runs)]
@@ -145,23 +151,24 @@ def main():
     lines = ["", "## %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
                                         git("rev-parse", "--short", "HEAD")),
              "",
-             "Machine: %s cores (`nproc`), %s; %s build; median of %d runs each; wall-clock"
-             " time by `/usr/bin/time -v`." % (cores, model or "unknown CPU", build_type(build), args.runs),
+             "Machine: %s cores (`nproc`), %s, load average %s before the runs; %s build; %d runs"
+             " each; wall-clock time around `/usr/bin/time -v`, which gives user and system time (of the median"
+             " run) and peak memory."
+             % (cores, model or "unknown CPU", load_before, build_type(build), args.runs),
              "",
-             "| Text | Words | Wall (s) | User (s) | Sys (s) | Words/s (whole run) | Words/s (after start-up)"
-             " | Peak RSS (MB) | Failed words | Output (MB) |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "| Text | Words | Wall, best (s) | Wall, median (s) | User (s) | Sys (s) | Words/s, best"
+             " | Words/s, median | Peak RSS (MB) | Failed words | Output (MB) |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
     for tag, text, what in TEXTS:
-        runs = results[tag]
-        wall = statistics.median(r["wall"] for r in runs)
+        runs = sorted(results[tag], key=lambda r: r["wall"])
+        best, median = runs[0]["wall"], statistics.median(r["wall"] for r in runs)
+        middle = runs[len(runs) // 2]
         words = runs[0]["words"] or 0
-        rate = words / wall if wall > 0 else 0
-        net = words / (wall - start_up) if wall - start_up > 0 and tag in ("a", "b") else None
-        lines.append("| %s | %s | %.3f | %.2f | %.2f | %s | %s | %.1f | %s | %.1f |" % (
-            text, "{:,}".format(words), wall, statistics.median(r["user"] for r in runs),
-            statistics.median(r["sys"] for r in runs), "{:,.0f}".format(rate) if tag != "tiny" else "-",
-            "{:,.0f}".format(net) if net else "-", max(r["rss_kb"] for r in runs) / 1024.0,
-            "{:,}".format(runs[0]["failed_words"]), (runs[0]["output_bytes"] or 0) / 1e6))
+        rate = lambda wall: "{:,.0f}".format(words / wall) if wall > 0 and tag != "tiny" else "-"
+        lines.append("| %s | %s | %.3f | %.3f | %.2f | %.2f | %s | %s | %.1f | %s | %.1f |" % (
+            text, "{:,}".format(words), best, median, middle["user"], middle["sys"], rate(best), rate(median),
+            max(r["rss_kb"] for r in runs) / 1024.0, "{:,}".format(runs[0]["failed_words"]),
+            (runs[0]["output_bytes"] or 0) / 1e6))
     lines.append("")
     lines.append("Start-up (the run over tiny.txt): %.3f s. Peak memory, text (a) against 10,000 words: "
                  "%.1f MB against %.1f MB." % (start_up, max(r["rss_kb"] for r in results["a"]) / 1024.0,
@@ -169,6 +176,12 @@ def main():
     if shares:
         lines.append("Words with analyses (check_language): text (a) %s%%, text (b) %s%%."
                      % (shares.get("text_a", "?"), shares.get("text_b", "?")))
+        # The program's AF lines must tell the same.
+        for tag in ("a", "b"):
+            run = results[tag][0]
+            program_share = 100.0 * (1 - run["failed_words"] / run["words"]) if run["words"] else -1
+            if abs(program_share - float(shares.get("text_" + tag, -100))) > 0.05:
+                lines.append("MISMATCH: the program analysed %.1f%% of text (%s)." % (program_share, tag))
     if alone:
         lines.append("The recognizer alone (check_language, every analysable word once, %s words): %s words/s."
                      % ("{:,}".format(int(alone.group(1))), "{:,}".format(int(alone.group(2)))))
