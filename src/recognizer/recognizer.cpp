@@ -21,13 +21,17 @@
 // alternatives of its current step; pushing a child suspends the frame,
 // popping the child resumes it where it stopped. Backtracking costs nothing
 // beyond the pop: the lexical and gloss buffers are shared by all levels,
-// each level writing only at or beyond its own length, and the rule states of
-// level d live in row d of one array, row d + 1 serving as the scratch vector
-// of the alternative being tried and becoming the child's states.
+// each level writing only at or beyond its own length, and a frame's rule
+// states are one id that its children never change. A child that could try
+// nothing (no entry ends at its node, none of its letters fits the next
+// step) is not pushed at all.
 //
 // The rules run from tables compiled once: for each rule and each current
 // state, the next state after each feasible pair, found as the leftmost
-// column that holds the pair. A step therefore costs one load per rule.
+// column that holds the pair. On top of them the state vectors met are
+// interned, and the step from a vector on a pair is worked out once and
+// remembered, so that a step of all the rules costs one load. A remembered
+// "no column" still reports ERROR 801 each time it is met.
 //
 // Cycle guard. Entries whose forms are made of NULL letters, or of letters
 // paired with the NULL surface symbol, can lead back to a section already on
@@ -54,6 +58,14 @@ namespace varno {
 namespace {
 
 constexpr unsigned BYTE_VALUES = 256;
+
+// Entries of the transition memo besides the id of the next vector: not yet
+// worked out, rejected, and -2 - r when rule r (from 0) has no column.
+constexpr std::int32_t STEP_UNKNOWN = INT32_MIN;
+constexpr std::int32_t STEP_REJECTED = -1;
+// Between two words the memo is dropped once it has grown this large, so
+// that rules with very many state combinations cannot use up memory.
+constexpr std::size_t MAX_TRANSITIONS = std::size_t{1} << 24;
 
 unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
 
@@ -117,7 +129,7 @@ Recognizer::Recognizer(const Language& language)
     boundary_pair_ = rules_.find_feasible_pair(boundary, boundary);
   }
   frames_.reserve(64);
-  states_.resize(64 * rule_count_);
+  scratch_.resize(rule_count_);
 }
 
 int Recognizer::find_column(const Rule& rule, char lexical, char surface) {
@@ -226,33 +238,61 @@ bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
   return true;
 }
 
-bool Recognizer::step_pair(std::size_t from, int k) {
-  const std::int16_t* current = row(from);
-  std::int16_t* next = row(from + 1);
-  const auto pairs = static_cast<std::size_t>(pair_count_);
-  const auto pair = static_cast<std::size_t>(k);
-  const std::int16_t* const* tables = rule_tables_.data();
-  for (std::size_t r = 0; r < rule_count_; ++r) {
-    const std::int16_t state = tables[r][static_cast<std::size_t>(current[r]) * pairs + pair];
-    if (state > 0) {
-      next[r] = state;
-      continue;
-    }
-    if (state == NO_COLUMN) {
-      report_error(err_, MSG_NO_COLUMN, static_cast<int>(r) + 1,
-                   byte_of(rules_.feasible_lexical[k]), byte_of(rules_.feasible_surface[k]));
-    }
-    return false;
-  }
-  return true;
+void Recognizer::reset_interned() {
+  interned_.clear();
+  interned_final_.clear();
+  interned_ids_.clear();
+  interned_count_ = 0;
+  transitions_.clear();
 }
 
-bool Recognizer::all_final(std::size_t depth) const {
-  const std::int16_t* states = states_.data() + depth * rule_count_;
-  for (std::size_t r = 0; r < rule_count_; ++r) {
-    if (!final_[final_offset_[r] + static_cast<std::size_t>(states[r])]) return false;
+std::int32_t Recognizer::intern(const std::int16_t* states) {
+  key_.assign(reinterpret_cast<const char*>(states), rule_count_ * sizeof(std::int16_t));
+  const auto [at, added] = interned_ids_.try_emplace(key_, interned_count_);
+  if (added) {
+    interned_.insert(interned_.end(), states, states + rule_count_);
+    interned_final_.push_back(
+        check_final_states(std::span<const std::int16_t>(states, rule_count_)) == 0 ? 1 : 0);
+    transitions_.resize(transitions_.size() + static_cast<std::size_t>(pair_count_), STEP_UNKNOWN);
+    ++interned_count_;
   }
-  return true;
+  return at->second;
+}
+
+std::int32_t Recognizer::work_out_step(std::int32_t states, int k) {
+  const std::int16_t* current = interned_.data() + static_cast<std::size_t>(states) * rule_count_;
+  const auto pairs = static_cast<std::size_t>(pair_count_);
+  std::int32_t result = 0;
+  std::size_t r = 0;
+  for (; r < rule_count_; ++r) {
+    const std::int16_t next =
+        rule_tables_[r][static_cast<std::size_t>(current[r]) * pairs + static_cast<std::size_t>(k)];
+    if (next == NO_COLUMN) {
+      result = -2 - static_cast<std::int32_t>(r);
+      break;
+    }
+    if (next == 0) {
+      result = STEP_REJECTED;
+      break;
+    }
+    scratch_[r] = next;
+  }
+  if (r == rule_count_) result = intern(scratch_.data());
+  transitions_[static_cast<std::size_t>(states) * pairs + static_cast<std::size_t>(k)] = result;
+  return result;
+}
+
+std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
+  std::int32_t next = transitions_[static_cast<std::size_t>(states) *
+                                       static_cast<std::size_t>(pair_count_) +
+                                   static_cast<std::size_t>(k)];
+  if (next == STEP_UNKNOWN) next = work_out_step(states, k);
+  if (next >= 0) return next;
+  if (next != STEP_REJECTED) {
+    report_error(err_, MSG_NO_COLUMN, -1 - next, byte_of(pair_lexical_[k]),
+                 byte_of(rules_.feasible_surface[static_cast<std::size_t>(k)]));
+  }
+  return -1;
 }
 
 RecognitionResults Recognizer::recognize(std::string_view word, bool trace, std::FILE* log,
@@ -279,10 +319,12 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   results_ = &results;
   cycle_reported_ = false;
 
-  std::fill_n(row(0), rule_count_, std::int16_t{1});
+  if (transitions_.size() > MAX_TRANSITIONS) reset_interned();
+  std::fill(scratch_.begin(), scratch_.end(), std::int16_t{1});
+  std::int32_t states = intern(scratch_.data());
   if (boundary_pair_ >= 0) {
-    if (!step_pair(0, boundary_pair_)) return;
-    std::copy_n(row(1), rule_count_, row(0));
+    states = step_pair(states, boundary_pair_);
+    if (states < 0) return;
   }
   const LexiconSection& section = lexicon_.sections[static_cast<std::size_t>(initial)];
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, section.name);
@@ -290,10 +332,9 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
     report_error(err_, MSG_EMPTY_SECTION, section.name.c_str());
     return;
   }
-  lexical_.clear();
   gloss_.clear();
   depth_ = 0;
-  push_frame(initial, LetterTree::ROOT, 0, 0, 0, false);
+  push_frame(initial, LetterTree::ROOT, states, 0, 0, 0, false);
   search();
   results_ = nullptr;
 }
@@ -320,7 +361,8 @@ void Recognizer::search() {
   }
 }
 
-void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t input,
+void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+                            std::size_t input,
                             std::size_t lexical_length, std::size_t gloss_length,
                             bool by_alternation) {
   const auto index = static_cast<std::int32_t>(depth_);
@@ -333,6 +375,7 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t
   frame.input = input;
   frame.lexical_length = lexical_length;
   frame.gloss_length = gloss_length;
+  frame.states = states;
   frame.section = section;
   frame.node = node;
   frame.results_before = static_cast<std::uint32_t>(results_->size());
@@ -344,9 +387,6 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::size_t
   frame.phase = ENTRIES;
   frame.continued = false;
   frame.by_alternation = by_alternation;
-  // Row depth_ is the scratch vector of the new frame.
-  const std::size_t needed = (depth_ + 1) * rule_count_;
-  if (states_.size() < needed) states_.resize(std::max(needed, states_.size() * 2));
 }
 
 bool Recognizer::leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
@@ -373,14 +413,12 @@ void Recognizer::pop_frame() {
 }
 
 bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
-  const std::int16_t* now = states_.data() + (depth_ - 1) * rule_count_;
+  const std::int32_t now = frames_[depth_ - 1].states;
   for (std::int32_t at = frames_[depth_ - 1].entered_at; at >= 0;
        at = frames_[static_cast<std::size_t>(at)].outer_entry) {
     const Frame& entered = frames_[static_cast<std::size_t>(at)];
     if (entered.input != input) break;  // the word was consumed since
-    if (entered.section != section) continue;
-    const std::int16_t* then = states_.data() + static_cast<std::size_t>(at) * rule_count_;
-    if (std::equal(then, then + rule_count_, now)) return true;
+    if (entered.section == section && entered.states == now) return true;
   }
   return false;
 }
@@ -405,8 +443,7 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
                      message_word_.c_str(), name.c_str());
     }
   } else {
-    std::copy_n(row(depth_ - 1), rule_count_, row(depth_));
-    push_frame(section, LetterTree::ROOT, from.input, from.lexical_length, gloss_length, true);
+    push_frame(section, LetterTree::ROOT, from.states, from.input, from.lexical_length, gloss_length, true);
     pushed = true;
   }
   if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
@@ -437,13 +474,9 @@ bool Recognizer::run_entries() {
         continue;
       }
     } else if (frame.input == word_.size()) {
-      bool accepted = true;
-      if (boundary_pair_ >= 0) {
-        accepted = step_pair(depth, boundary_pair_);
-      } else {
-        std::copy_n(row(depth), rule_count_, row(depth + 1));
-      }
-      if (accepted && all_final(depth + 1)) {
+      const std::int32_t closed =
+          boundary_pair_ >= 0 ? step_pair(frame.states, boundary_pair_) : frame.states;
+      if (closed >= 0 && interned_final_[static_cast<std::size_t>(closed)]) {
         gloss_.resize(frame.gloss_length);
         gloss_ += entry.gloss;
         record(frame.lexical_length, gloss_.size());
@@ -466,12 +499,12 @@ bool Recognizer::run_null_surface() {
     const int k = null_surface_pairs_[frame.cursor++];
     const char lexical = pair_lexical_[k];
     const std::int32_t child = child_of(frame, tree, lexical);
-    if (child == NO_NODE || !step_pair(depth, k)) continue;
-    if (leads_nowhere(tree, frame.section, child, frame.input)) continue;
-    lexical_.resize(frame.lexical_length);
-    lexical_.push_back(lexical);
-    push_frame(frame.section, child, frame.input, frame.lexical_length + 1, frame.gloss_length,
-               false);
+    if (child == NO_NODE) continue;
+    const std::int32_t states = step_pair(frame.states, k);
+    if (states < 0 || leads_nowhere(tree, frame.section, child, frame.input)) continue;
+    write_lexical(frame.lexical_length, lexical);
+    push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
+               frame.gloss_length, false);
     return true;
   }
   if (results_->size() == frame.results_before) frame.continued = false;
@@ -502,11 +535,10 @@ bool Recognizer::run_surface() {
         next = child_of(frame, tree, lexical);
         if (next == NO_NODE) continue;
       }
-      if (!step_pair(depth, k)) continue;
-      if (leads_nowhere(tree, frame.section, next, frame.input + 1)) continue;
-      lexical_.resize(frame.lexical_length);
-      lexical_.push_back(lexical);
-      push_frame(frame.section, next, frame.input + 1, frame.lexical_length + 1,
+      const std::int32_t states = step_pair(frame.states, k);
+      if (states < 0 || leads_nowhere(tree, frame.section, next, frame.input + 1)) continue;
+      write_lexical(frame.lexical_length, lexical);
+      push_frame(frame.section, next, states, frame.input + 1, frame.lexical_length + 1,
                  frame.gloss_length, false);
       return true;
     }
@@ -524,8 +556,8 @@ bool Recognizer::run_null_letter() {
   if (child == NO_NODE || leads_nowhere(tree_of(frame), frame.section, child, frame.input)) {
     return false;
   }
-  std::copy_n(row(depth), rule_count_, row(depth + 1));
-  push_frame(frame.section, child, frame.input, frame.lexical_length, frame.gloss_length, false);
+  push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,
+             frame.gloss_length, false);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lexicon/language.h"
@@ -62,13 +63,12 @@ class Recognizer {
 
   // One level of the search. The search runs on an explicit stack of these,
   // so the length of a word is bounded by memory, never by the call stack.
-  // The states of frame d are row d of states_; row d + 1 is its scratch
-  // vector, which becomes the states of the child it pushes.
   struct Frame {
     std::uint64_t letter_mask;  // bit (c & 63) set for every letter c of the node
     std::size_t input;          // index of the first unmatched character of the word
     std::size_t lexical_length;
     std::size_t gloss_length;
+    std::int32_t states;   // the rule states, as an interned vector
     std::int32_t section;  // the section the position is in
     std::int32_t node;     // a node of that section's tree
     std::uint32_t results_before;  // results found before this frame began
@@ -88,10 +88,15 @@ class Recognizer {
   // The first column of `rule` whose expansion holds lexical:surface, or -1.
   static int find_column(const Rule& rule, char lexical, char surface);
 
-  std::int16_t* row(std::size_t depth) { return states_.data() + depth * rule_count_; }
-  // Steps every rule on feasible pair k from row `from` into row `from + 1`.
-  HOT_INLINE bool step_pair(std::size_t from, int k);
-  bool all_final(std::size_t depth) const;
+  // The state vectors met so far are interned: each gets an id, and the
+  // step from vector v on feasible pair k is worked out once and kept in
+  // transitions_[v * pair_count_ + k]. A step then costs one load.
+  std::int32_t intern(const std::int16_t* states);
+  std::int32_t work_out_step(std::int32_t states, int k);
+  void reset_interned();
+  // The id of the vector after pair k from `states`, or -1 when a rule
+  // rejects the pair (after ERROR 801 when it has no column for it).
+  HOT_INLINE std::int32_t step_pair(std::int32_t states, int k);
 
   static std::uint64_t bit_of(char letter) {
     return std::uint64_t{1} << (static_cast<unsigned char>(letter) & 63u);
@@ -102,7 +107,12 @@ class Recognizer {
   // The child of the frame's node for `letter`, or NO_NODE.
   static std::int32_t child_of(const Frame& frame, const LetterTree& tree, char letter) {
     if ((frame.letter_mask & bit_of(letter)) == 0) return NO_NODE;
-    return tree.child(frame.node, letter);
+    // Nodes have few letters: a plain scan beats a library call.
+    const std::string_view letters = tree.letters(frame.node);
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      if (letters[k] == letter) return tree.child_at(frame.node, static_cast<int>(k));
+    }
+    return NO_NODE;
   }
 
   // True when a frame at `node` with `input` left would try nothing: no
@@ -110,7 +120,8 @@ class Recognizer {
   HOT_INLINE bool leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
                      std::size_t input) const;
   void search();
-  HOT_INLINE void push_frame(std::int32_t section, std::int32_t node, std::size_t input,
+  HOT_INLINE void push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+                             std::size_t input,
                              std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
   HOT_INLINE void pop_frame();
   // Enters member section `section` from the top frame: checks it, guards
@@ -124,6 +135,11 @@ class Recognizer {
   HOT_INLINE bool run_surface();
   HOT_INLINE bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
+  // Writes the lexical character at `position`; the buffer only grows.
+  void write_lexical(std::size_t position, char lexical) {
+    if (position >= lexical_.size()) lexical_.resize(2 * position + 16);
+    lexical_[position] = lexical;
+  }
 
   const RuleSet& rules_;
   const Lexicon& lexicon_;
@@ -171,7 +187,15 @@ class Recognizer {
   bool cycle_reported_ = false;
   std::vector<Frame> frames_;  // frames_[0 .. depth_) are the search's levels
   std::size_t depth_ = 0;
-  std::vector<std::int16_t> states_;
+  // Interned state vectors: vector v is interned_[v * rule_count_ ..], its
+  // final flag interned_final_[v]; interned_ids_ finds a vector's id.
+  std::vector<std::int16_t> interned_;
+  std::vector<std::uint8_t> interned_final_;
+  std::unordered_map<std::string, std::int32_t> interned_ids_;
+  std::int32_t interned_count_ = 0;
+  std::vector<std::int32_t> transitions_;
+  std::vector<std::int16_t> scratch_;
+  std::string key_;
   std::string lexical_;
   std::string gloss_;
   std::string message_word_;  // the word as a C string, for messages
