@@ -323,7 +323,7 @@ def choose_roots(rng):
         if main == "ADJ" and rng.random() < 0.05:
             classes["NOUN"].append(w)
     non_roots = sorted(lower_set - root_set - function_set)
-    return functions, classes, non_roots, names, by_letter
+    return functions, classes, non_roots, names
 
 
 def lexicon_file_text(functions, classes):
@@ -527,7 +527,7 @@ def main():
         print("The rule tables do not do what their names say:\n  " + "\n  ".join(bad), file=sys.stderr)
         return 1
 
-    functions, classes, non_roots, names, _ = choose_roots(rng)
+    functions, classes, non_roots, names = choose_roots(rng)
     with open(os.path.join(args.out, "bench.rul"), "w", newline="\n") as f:
         f.write(rules_file_text())
     with open(os.path.join(args.out, "bench.lex"), "w", newline="\n") as f:
