@@ -24,6 +24,15 @@ void take_results(RecognitionResults& results, WordRecord& record) {
   }
 }
 
+// The same from results that stay where they are (the cache's).
+void copy_results(const RecognitionResults& results, WordRecord& record) {
+  for (const RecognitionResult& result : results) {
+    if (is_duplicate_result(result, record)) continue;
+    record.analyses.push_back(result.gloss);
+    record.decompositions.push_back(result.lexical_form);
+  }
+}
+
 // Rewrites each string of `list` with `changes`; a changed string may grow
 // to at most twice its length.
 void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
@@ -48,6 +57,12 @@ bool is_duplicate_result(const RecognitionResult& result, const WordRecord& reco
 
 int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
                   const WordLoopStreams& streams) {
+  ResultCache cache(RESULT_CACHE_ENTRIES);
+  return process_words(state, text_control, dialogue, streams, cache);
+}
+
+int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+                  const WordLoopStreams& streams, ResultCache& cache) {
   RunSettings& settings = state.settings;
   std::string input_name = settings.input_file.value_or("");
   FilePtr input = ufopen(input_name, "r", dialogue);
@@ -70,9 +85,18 @@ int process_words(ProgramState& state, const TextControl& text_control, FileDial
 
   while (reader.next_word(record)) {
     if (record.has_word()) {
-      recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
-      if (!results.empty()) {
+      // The trace shows every search, so nothing comes from the cache then.
+      const RecognitionResults* cached =
+          settings.trace ? nullptr : cache.find(record.analysis_form);
+      if (cached) {
+        copy_results(*cached, record);
+      } else {
+        recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
+        if (!settings.trace && !recognizer.last_call_wrote())
+          cache.store(record.analysis_form, results);
         take_results(results, record);
+      }
+      if (!record.analyses.empty()) {
         if (dots == DOTS_PER_LINE) {
           std::fputc('\n', streams.err);
           dots = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "recognizer/recognition_result.h"
+#include "recognizer/result_cache.h"
 #include "textin/word_record.h"
 
 namespace varno {
@@ -30,6 +31,11 @@ struct WordLoopStreams {
 // and processes the whole text. Returns the exit status: 0 at the end of the
 // text, 2 when a file could not be opened because no answer could be read.
 // A failed output ends the program with status 1 when it is noticed.
+// Recognition results are kept in `cache` while the trace is off; a word
+// whose recognition wrote anything is never taken from it.
+int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+                  const WordLoopStreams& streams, ResultCache& cache);
+// The same with a cache of RESULT_CACHE_ENTRIES entries.
 int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
                   const WordLoopStreams& streams);
 

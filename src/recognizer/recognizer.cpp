@@ -289,6 +289,7 @@ std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
   if (next == STEP_UNKNOWN) next = work_out_step(states, k);
   if (next >= 0) return next;
   if (next != STEP_REJECTED) {
+    wrote_ = true;
     report_error(err_, MSG_NO_COLUMN, -1 - next, byte_of(pair_lexical_[k]),
                  byte_of(rules_.feasible_surface[static_cast<std::size_t>(k)]));
   }
@@ -305,12 +306,17 @@ RecognitionResults Recognizer::recognize(std::string_view word, bool trace, std:
 void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, std::FILE* err,
                            RecognitionResults& results) {
   results.clear();
+  wrote_ = false;
   const std::int32_t initial = lexicon_.initial_section;
   if (initial < 0 || initial >= lexicon_.section_count()) {
+    wrote_ = true;
     report_error(err, MSG_NO_LEXICON);
     return;
   }
-  if (!check_word_characters(word, log, err)) return;
+  if (!check_word_characters(word, log, err)) {
+    wrote_ = true;
+    return;
+  }
 
   word_ = word;
   trace_ = trace;
@@ -328,7 +334,9 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   }
   const LexiconSection& section = lexicon_.sections[static_cast<std::size_t>(initial)];
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, section.name);
+  wrote_ = wrote_ || trace_;
   if (section.tree.empty()) {
+    wrote_ = true;
     report_error(err_, MSG_EMPTY_SECTION, section.name.c_str());
     return;
   }
@@ -425,6 +433,7 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
 
 bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (section < 0 || section >= lexicon_.section_count()) {
+    wrote_ = true;
     report_error(err_, MSG_INVALID_LEXICON);
     return false;
   }
@@ -434,10 +443,12 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
   bool pushed = false;
   if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
+    wrote_ = true;
     report_error(err_, MSG_EMPTY_SECTION, name.c_str());
   } else if (is_cycle(section, from.input)) {
     if (!cycle_reported_) {
       cycle_reported_ = true;
+      wrote_ = true;
       message_word_.assign(word_);
       report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt, nullptr,
                      message_word_.c_str(), name.c_str());

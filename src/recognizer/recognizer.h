@@ -39,6 +39,10 @@ class Recognizer {
   RecognitionResults recognize(std::string_view word, bool trace, std::FILE* log,
                                std::FILE* err);
 
+  // True when the last call of recognize wrote anything (a message or the
+  // trace), so that its results alone do not stand for the call.
+  bool last_call_wrote() const { return wrote_; }
+
   // A state vector with every rule in state 1.
   std::vector<std::int16_t> start_states() const;
 
@@ -185,6 +189,7 @@ class Recognizer {
   std::FILE* err_ = nullptr;
   RecognitionResults* results_ = nullptr;
   bool cycle_reported_ = false;
+  bool wrote_ = false;
   std::vector<Frame> frames_;  // frames_[0 .. depth_) are the search's levels
   std::size_t depth_ = 0;
   // Interned state vectors: vector v is interned_[v * rule_count_ ..], its

@@ -327,5 +327,43 @@ TEST(Recognizer, TwoLanguagesSideBySide) {
   EXPECT_EQ(dump_results(first.recognize("cb", false, nullptr, err.get())), "cb/CB2");
 }
 
+// The word loop keeps the results of a call only when the call wrote
+// nothing; the flag must agree with the streams on every kind of output.
+TEST(Recognizer, TellsWhetherTheLastCallWroteAnything) {
+  const Language order = make_order_language();
+  const Language gap = make_boundary_language(
+      {accept_all("ab", "ab"), {"gap", "a", "a", {{true, {1}}}}});
+  const Language compound = make_compound_language();
+  Recognizer in_order(order);
+  Recognizer with_gap(gap);
+  Recognizer compounds(compound);
+  struct Case {
+    Recognizer* recognizer;
+    const char* word;
+    bool trace;
+    bool wrote;
+  };
+  const Case cases[] = {
+      {&in_order, "bys", false, true},  // ERROR 803 on the way
+      {&in_order, "cbe", false, true},  // 803 twice
+      {&in_order, "b", false, false},   // no analysis, no message
+      {&in_order, "", false, false},
+      {&in_order, "byx", false, true},  // ERROR 800
+      {&in_order, "b", true, true},     // the trace
+      {&with_gap, "ba", false, true},   // ERROR 801
+      {&with_gap, "a", false, false},   // no analysis, no message
+      {&compounds, "aa", false, false},  // analysed silently
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    testing::CapturedStream log;
+    testing::CapturedStream err;
+    c.recognizer->recognize(c.word, c.trace, log.get(), err.get());
+    const bool written = !err.contents().empty() || !log.contents().empty();
+    EXPECT_EQ(written, c.wrote);
+    EXPECT_EQ(c.recognizer->last_call_wrote(), c.wrote);
+  }
+}
+
 }  // namespace
 }  // namespace varno

@@ -1,0 +1,80 @@
+#include "recognizer/result_cache.h"
+
+#include <functional>
+
+namespace varno {
+
+ResultCache::ResultCache(std::size_t capacity) : slots_(capacity) {
+  if (capacity == 0) return;
+  // At most half the index is ever filled, which keeps the probes short.
+  std::size_t positions = 2;
+  while (positions < 2 * capacity) positions *= 2;
+  index_.assign(positions, EMPTY);
+  mask_ = positions - 1;
+}
+
+std::size_t ResultCache::position_of(std::string_view form, std::size_t hash) const {
+  std::size_t at = hash & mask_;
+  for (;;) {
+    const std::uint32_t s = index_[at];
+    if (s == EMPTY) return at;
+    const Slot& slot = slots_[s];
+    if (slot.hash == hash && slot.form == form) return at;
+    at = (at + 1) & mask_;
+  }
+}
+
+const RecognitionResults* ResultCache::find(std::string_view form) {
+  if (used_ == 0) return nullptr;
+  const std::uint32_t s = index_[position_of(form, std::hash<std::string_view>{}(form))];
+  if (s == EMPTY) return nullptr;
+  Slot& slot = slots_[s];
+  slot.used = true;
+  ++hits_;
+  return &slot.results;
+}
+
+void ResultCache::erase_position(std::size_t position) {
+  // Backward-shift deletion: later members of the probe run move up into
+  // the hole, so no run is ever broken by it.
+  std::size_t hole = position;
+  index_[hole] = EMPTY;
+  for (std::size_t at = (hole + 1) & mask_; index_[at] != EMPTY; at = (at + 1) & mask_) {
+    const std::size_t home = slots_[index_[at]].hash & mask_;
+    // The member may fill the hole unless its home lies cyclically in (hole, at].
+    const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+    if (stays) continue;
+    index_[hole] = index_[at];
+    index_[at] = EMPTY;
+    hole = at;
+  }
+}
+
+void ResultCache::store(std::string_view form, const RecognitionResults& results) {
+  if (slots_.empty()) return;
+  std::size_t bytes = form.size();
+  for (const RecognitionResult& r : results) bytes += r.lexical_form.size() + r.gloss.size();
+  if (bytes > MAX_ENTRY_BYTES) return;
+
+  // The clock hand: a slot used since its last pass gets one more round.
+  while (slots_[hand_].filled && slots_[hand_].used) {
+    slots_[hand_].used = false;
+    hand_ = (hand_ + 1) % slots_.size();
+  }
+  Slot& slot = slots_[hand_];
+  const auto number = static_cast<std::uint32_t>(hand_);
+  hand_ = (hand_ + 1) % slots_.size();
+  if (slot.filled) {
+    erase_position(position_of(slot.form, slot.hash));
+  } else {
+    ++used_;
+  }
+  slot.hash = std::hash<std::string_view>{}(form);
+  slot.form.assign(form);
+  slot.results = results;
+  slot.filled = true;
+  slot.used = false;
+  index_[position_of(form, slot.hash)] = number;
+}
+
+}  // namespace varno

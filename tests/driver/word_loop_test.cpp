@@ -1,0 +1,138 @@
+#include "driver/word_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/file_opener.h"
+#include "driver/start_up.h"
+#include "support/capture.h"
+
+namespace varno {
+namespace {
+
+using testing::CapturedStream;
+using testing::TempDir;
+
+class NoConsole final : public Console {
+ public:
+  std::optional<std::string> read_answer() override { return std::nullopt; }
+  const char* failure() const override { return "no console"; }
+};
+
+// The example's rules with a lexicon of its own: a repeated entry gives a
+// repeated result, and the class Dead leads to a section without entries
+// (ERROR 803 on every word that reaches it).
+const char LEXICON[] = R"lex(ALTERNATION NounEnd NUMBER
+ALTERNATION CaseEnd CASE
+ALTERNATION Dead NOWHERE
+LEXICON INITIAL
+pok     NounEnd  "N(stone)"
+mata    NounEnd  "N(house)"
+mat     NounEnd  "N(net)"
+kelu    NounEnd  "N(river)"
+siran   NounEnd  "N(bird)"
+siran   NounEnd  "N(bird)"
+zo      Dead     "Z"
+ne      #        "and"
+LEXICON NUMBER
+0       CaseEnd  ""
++ur     CaseEnd  "+PL"
+LEXICON CASE
+0       #        ""
++ne     #        "+LOC"
+END
+)lex";
+
+// c is read as k before analysis (celu is kelu), q as 9, which is no letter
+// of the alphabet (ERROR 800 for every word with a q).
+const char TEXT_CONTROL[] = "\\format \\\n\\ambig %\n\\ch 'c' 'k'\n\\ch 'q' '9'\n";
+
+// Repeats of analysed words, of failures, of ERROR 800 and 803 words and of
+// changed words, with capitals and markers around them.
+const char TEXT[] =
+    "\\h KELU\n\\p Siran siran kelune pogur, matur. Zorba zorba celu Celu kelu\n"
+    "qara qara zo zo ne ne kelune pogur siran matur zorba qara zo celu.\n";
+
+struct LoopRun {
+  int status = -1;
+  std::string database, out, err, log;
+  std::size_t hits = 0;
+};
+
+LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_entries) {
+  const std::string folder = dir.path().string() + "/";
+  ProgramState state;
+  state.settings.control_file = folder + "lang.ctl";
+  state.settings.input_file = folder + "text.txt";
+  state.settings.output_file = folder + tag + ".db";
+  state.settings.log_file_name = folder + tag + ".log";
+  CapturedStream out;
+  CapturedStream err;
+  NoConsole console;
+  FileDialogue dialogue{stdin, err.get(), &console};
+  LoopRun run;
+  EXPECT_EQ(start_up(state, dialogue, out.get(), err.get()), 0) << err.contents();
+  ResultCache cache(cache_entries);
+  run.status = process_words(state, state.text_control, dialogue, {out.get(), err.get(), true},
+                             cache);
+  state.settings.log_stream.reset();
+  run.database = testing::read_file(folder + tag + ".db");
+  run.log = testing::read_file(folder + tag + ".log");
+  run.out = out.contents();
+  run.err = err.contents();
+  run.hits = cache.hits();
+  return run;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
+  TempDir dir;
+  const std::string examples = std::string(VARNO_TEST_DIR) + "/../examples/";
+  const std::string folder = dir.path().string() + "/";
+  dir.write("lang.rul", testing::read_file(examples + "tiru.rul"));
+  dir.write("lang.lex", LEXICON);
+  dir.write("lang.tin", TEXT_CONTROL);
+  dir.write("lang.ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
+                            "lang.lex\n\\textin " + folder + "lang.tin\n\\ach '+' '.'\n"
+                            "\\dch '+' '-'\n");
+  dir.write("text.txt", TEXT);
+
+  const LoopRun plain = run_words(dir, "plain", 0);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.hits, 0u);
+  // The fixture shows what it is meant to: repeated results dropped, and
+  // every failure and every message for every word (ERROR 803 twice per zo).
+  EXPECT_EQ(count(plain.database, "\\a %2%N(bird)%N(bird)%\n"), 0u);
+  EXPECT_EQ(count(plain.database, "\\a N(bird)\n"), 3u);
+  EXPECT_EQ(count(plain.database, "\\a N(river).LOC\n"), 2u);
+  EXPECT_EQ(count(plain.database, "\\d kelu\n"), 5u);
+  EXPECT_EQ(count(plain.err, "AF: zorba [zorba]\n"), 3u);
+  EXPECT_EQ(count(plain.err, "ERROR 800"), 3u);
+  EXPECT_EQ(count(plain.log, "contains character not in alphabet"), 3u);
+  EXPECT_EQ(count(plain.err, "ERROR 803"), 6u);
+  EXPECT_EQ(count(plain.out, "AF: qara [9ara]\n"), 3u);
+
+  // A large cache, and caches small enough to evict all the time.
+  for (const std::size_t entries : {RESULT_CACHE_ENTRIES, std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(entries);
+    const LoopRun cached = run_words(dir, "cached" + std::to_string(entries), entries);
+    EXPECT_EQ(cached.status, 0);
+    EXPECT_EQ(cached.database, plain.database);
+    EXPECT_EQ(cached.out, plain.out);
+    EXPECT_EQ(cached.err, plain.err);
+    EXPECT_EQ(cached.log, plain.log);
+    if (entries > 2) {
+      EXPECT_GE(cached.hits, 8u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varno
