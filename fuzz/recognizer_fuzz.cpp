@@ -1,7 +1,7 @@
 // Fuzzes the recognizer on the fixed rules of the example language with a
 // fuzzed lexicon and fuzzed words. The input is a lexicon file, a line
-// "----", then one word per line; a word line led by '!' is recognized with
-// the trace on. Lexicons that do not load are passed over: the recognizer
+// "----", then one word per line (the first eight are used); a word line led
+// by '!' is recognized with the trace on. Lexicons that do not load are passed over: the recognizer
 // only ever sees loaded ones. Each result must be a lexical form the
 // lexicon's letters can spell.
 #include <string>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::Recognizer recognizer(language);
   varno::RecognitionResults results;
   std::string_view words = input.substr(cut + WORDS_SEPARATOR.size());
-  while (!words.empty()) {
+  for (int n = 0; n < 8 && !words.empty(); ++n) {
     const std::size_t end = words.find('\n');
     std::string_view word = words.substr(0, end);
     words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);

@@ -51,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.comment_char = comment_char;
   varno::StringClassList classes;
   VARNO_FUZZ_CHECK(varno::load_control_file(file, settings, classes, varno::fuzz::sink()) == 0);
+  // A small length limit: changes that blow a string up to the full limit
+  // belong to the changes target, where they are cheap to reach.
+  constexpr std::size_t MAX_LENGTH = 1000;
   std::string analysis = "N(house)+PL";
   varno::ChangeScratch scratch;
-  varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink());
-  varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink());
+  varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
+  varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
 
   varno::fuzz::remove_file("file.ctl");
   return 0;
