@@ -1,8 +1,9 @@
 // Fuzzes the marked-field record reader through both files it reads: the
-// text-input control file and the control file. The first input byte is the
-// comment character; the rest is the file. The record must keep its layout:
-// fields with known codes, each ended by a zero byte, then END_OF_RECORD,
-// and a second read of the same file gives nothing.
+// text-input control file, whose fields then set up the text input, and the
+// control file. The first input byte is the comment character; the rest is
+// the file. The record must keep its layout: fields with known codes, each
+// ended by a zero byte, then END_OF_RECORD, and a second read of the same
+// file gives nothing.
 #include <string>
 
 #include "changes/change.h"
@@ -11,6 +12,7 @@
 #include "common/record_reader.h"
 #include "driver/control_file.h"
 #include "fuzz_support.h"
+#include "textin/text_control.h"
 
 namespace {
 
@@ -43,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const varno::CodedRecord* record = reader.read_record(varno::TEXT_CONTROL_CODES);
     VARNO_FUZZ_CHECK(record != nullptr);
     check_record(*record, varno::TEXT_CONTROL_CODES);
+    varno::TextControl control;
+    varno::StringClassList classes;
+    varno::set_up_text_control(record->fields(), control, classes,
+                               {varno::fuzz::sink(), varno::fuzz::sink()});
+    VARNO_FUZZ_CHECK(control.word_chars.size() <= varno::MAX_WORD_CHARS);
+    VARNO_FUZZ_CHECK(control.special_lower.size() == control.special_upper.size());
+    VARNO_FUZZ_CHECK(control.bar_codes.size() <= varno::MAX_BAR_CODES);
     reader.release_record(record);
     VARNO_FUZZ_CHECK(reader.read_record(varno::TEXT_CONTROL_CODES) == nullptr);
   }
