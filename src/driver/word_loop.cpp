@@ -41,8 +41,15 @@ void change_all(std::vector<std::string>& list, const ChangeList& changes, Chang
   for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
 }
 
+void put(std::FILE* stream, std::string_view s) { fwrite_unlocked(s.data(), 1, s.size(), stream); }
+
+// "AF: %s [%s]\n"; a string ends at its first NUL there, as printf would end it.
 void write_failure(std::FILE* stream, const WordRecord& record) {
-  std::fprintf(stream, "AF: %s [%s]\n", record.word.c_str(), record.analysis_form.c_str());
+  put(stream, "AF: ");
+  put(stream, std::string_view(record.word.c_str()));
+  put(stream, " [");
+  put(stream, std::string_view(record.analysis_form.c_str()));
+  put(stream, "]\n");
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
+// Records are written straight into the stream's buffer: the program is
+// single-threaded, so the unlocked stdio calls are safe, and numbers are
+// formatted by hand. A record then costs a few instructions per byte rather
+// than a locked library call per field.
 #include "output/record_writer.h"
+
+#include <cstdio>
 
 #include "common/file_opener.h"
 
@@ -6,7 +12,30 @@ namespace varno {
 
 namespace {
 
-void put(std::FILE* out, std::string_view s) { std::fwrite(s.data(), 1, s.size(), out); }
+void put_char(std::FILE* out, char c) { putc_unlocked(c, out); }
+
+void put(std::FILE* out, std::string_view s) {
+  // Short strings, most of a record, are cheaper byte by byte.
+  if (s.size() > 32) {
+    fwrite_unlocked(s.data(), 1, s.size(), out);
+    return;
+  }
+  for (const char c : s) putc_unlocked(c, out);
+}
+
+void put_number(std::FILE* out, long long n) {
+  char digits[24];
+  int at = sizeof digits;
+  const bool negative = n < 0;
+  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(n)
+                                  : static_cast<unsigned long long>(n);
+  do {
+    digits[--at] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (negative) digits[--at] = '-';
+  put(out, std::string_view(digits + at, sizeof digits - static_cast<std::size_t>(at)));
+}
 
 // The escape for a byte, or nullptr when the byte stands for itself.
 const char* escape_for(unsigned char c) {
@@ -25,14 +54,9 @@ const char* escape_for(unsigned char c) {
 
 void write_escaped(std::FILE* out, std::string_view text) {
   bool break_pending = false;
-  std::size_t run_start = 0;
-  // Plain bytes are written in runs; only escapes and pending breaks cut them.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     const char* escape = escape_for(c);
-    if (!escape && !break_pending) continue;
-    put(out, text.substr(run_start, i - run_start));
-    run_start = i + 1;
     if (c == '\n') {
       put(out, escape);
       break_pending = true;
@@ -45,10 +69,9 @@ void write_escaped(std::FILE* out, std::string_view text) {
     if (escape) {
       put(out, escape);
     } else {
-      run_start = i;  // a plain byte starts the next run
+      put_char(out, ch);
     }
   }
-  put(out, text.substr(run_start));
 }
 
 void write_result_field(std::FILE* out, std::string_view field,
@@ -58,17 +81,21 @@ void write_result_field(std::FILE* out, std::string_view field,
   if (strings.size() == 1) {
     put(out, strings.front());
   } else if (strings.empty()) {
-    std::fprintf(out, "%c0%c", marker, marker);
+    put_char(out, marker);
+    put_char(out, '0');
+    put_char(out, marker);
     put(out, word);
-    std::fputc(marker, out);
+    put_char(out, marker);
   } else {
-    std::fprintf(out, "%c%zu%c", marker, strings.size(), marker);
+    put_char(out, marker);
+    put_number(out, static_cast<long long>(strings.size()));
+    put_char(out, marker);
     for (const std::string& s : strings) {
       put(out, s);
-      std::fputc(marker, out);
+      put_char(out, marker);
     }
   }
-  std::fputc('\n', out);
+  put_char(out, '\n');
 }
 
 void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_name,
@@ -79,20 +106,24 @@ void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_
   if (write_word_field && record.has_word()) {
     put(out, "\\w ");
     put(out, record.word);
-    std::fputc('\n', out);
+    put_char(out, '\n');
   }
   if (!record.format_text.empty()) {
     put(out, "\\f ");
     write_escaped(out, record.format_text);
-    std::fputc('\n', out);
+    put_char(out, '\n');
   }
-  if (record.capitalisation != 0) std::fprintf(out, "\\c %d\n", record.capitalisation);
+  if (record.capitalisation != 0) {
+    put(out, "\\c ");
+    put_number(out, record.capitalisation);
+    put_char(out, '\n');
+  }
   if (!record.trailing_text.empty() && record.trailing_text != " ") {
     put(out, "\\n ");
     write_escaped(out, record.trailing_text);
-    std::fputc('\n', out);
+    put_char(out, '\n');
   }
-  std::fputc('\n', out);
+  put_char(out, '\n');
   check_output_error(out, "DTBOUT", output_name, messages);
 }
 
