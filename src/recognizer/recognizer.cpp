@@ -103,6 +103,12 @@ Recognizer::Recognizer(const Language& language)
     }
   }
 
+  // Bytes that are no form symbol share bits: a filter may then let a step
+  // through for nothing, never hold one back.
+  unsigned next_bit = 0;
+  for (unsigned c = 0; c < BYTE_VALUES; ++c) {
+    letter_bits_[c] = std::uint64_t{1} << ((form_symbol_[c] ? next_bit++ : c) & 63u);
+  }
   pair_lexical_ = rules_.feasible_lexical.data();
   for (const int k : null_surface_pairs_) null_surface_bits_ |= bit_of(pair_lexical_[k]);
   for (int k = 0; k < pair_count_; ++k) {
@@ -244,6 +250,7 @@ void Recognizer::reset_interned() {
   interned_ids_.clear();
   interned_count_ = 0;
   transitions_.clear();
+  start_states_ = -1;
 }
 
 std::int32_t Recognizer::intern(const std::int16_t* states) {
@@ -326,8 +333,11 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   cycle_reported_ = false;
 
   if (transitions_.size() > MAX_TRANSITIONS) reset_interned();
-  std::fill(scratch_.begin(), scratch_.end(), std::int16_t{1});
-  std::int32_t states = intern(scratch_.data());
+  if (start_states_ < 0) {
+    std::fill(scratch_.begin(), scratch_.end(), std::int16_t{1});
+    start_states_ = intern(scratch_.data());
+  }
+  std::int32_t states = start_states_;
   if (boundary_pair_ >= 0) {
     states = step_pair(states, boundary_pair_);
     if (states < 0) return;

@@ -102,17 +102,16 @@ class Recognizer {
   // rejects the pair (after ERROR 801 when it has no column for it).
   HOT_INLINE std::int32_t step_pair(std::int32_t states, int k);
 
-  static std::uint64_t bit_of(char letter) {
-    return std::uint64_t{1} << (static_cast<unsigned char>(letter) & 63u);
-  }
+  std::uint64_t bit_of(char letter) const { return letter_bits_[static_cast<unsigned char>(letter)]; }
   const LetterTree& tree_of(const Frame& frame) const {
     return lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
   }
   // The child of the frame's node for `letter`, or NO_NODE.
-  static std::int32_t child_of(const Frame& frame, const LetterTree& tree, char letter) {
+  std::int32_t child_of(const Frame& frame, const LetterTree& tree, char letter) const {
     if ((frame.letter_mask & bit_of(letter)) == 0) return NO_NODE;
-    // Nodes have few letters: a plain scan beats a library call.
+    // Most nodes have a few letters, where a plain scan beats a library call.
     const std::string_view letters = tree.letters(frame.node);
+    if (letters.size() > 8) return tree.child(frame.node, letter);
     for (std::size_t k = 0; k < letters.size(); ++k) {
       if (letters[k] == letter) return tree.child_at(frame.node, static_cast<int>(k));
     }
@@ -174,6 +173,9 @@ class Recognizer {
   std::uint64_t surface_bits_[256] = {};
   bool surface_lexical_null_[256] = {};
   std::uint64_t null_bit_ = 0;
+  // The bit of each byte in the filters: the first 64 form symbols get one
+  // each, so that the filters are exact for all but the largest alphabets.
+  std::uint64_t letter_bits_[256] = {};
   // node_bits_[node_bits_offset_[s] + n]: the letter bits of node n of
   // section s, made once so that a frame needs no scan of the letters.
   std::vector<std::uint64_t> node_bits_;
@@ -198,6 +200,7 @@ class Recognizer {
   std::vector<std::uint8_t> interned_final_;
   std::unordered_map<std::string, std::int32_t> interned_ids_;
   std::int32_t interned_count_ = 0;
+  std::int32_t start_states_ = -1;  // every rule in state 1, once interned
   std::vector<std::int32_t> transitions_;
   std::vector<std::int16_t> scratch_;
   std::string key_;
