@@ -2,6 +2,7 @@
 
 #include "changes/change.h"
 #include "common/file_opener.h"
+#include "common/stream_write.h"
 #include "driver/start_up.h"
 #include "output/record_writer.h"
 #include "recognizer/recognizer.h"
@@ -41,15 +42,13 @@ void change_all(std::vector<std::string>& list, const ChangeList& changes, Chang
   for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
 }
 
-void put(std::FILE* stream, std::string_view s) { fwrite_unlocked(s.data(), 1, s.size(), stream); }
-
 // "AF: %s [%s]\n"; a string ends at its first NUL there, as printf would end it.
 void write_failure(std::FILE* stream, const WordRecord& record) {
-  put(stream, "AF: ");
-  put(stream, std::string_view(record.word.c_str()));
-  put(stream, " [");
-  put(stream, std::string_view(record.analysis_form.c_str()));
-  put(stream, "]\n");
+  put_bytes(stream, "AF: ");
+  put_bytes(stream, std::string_view(record.word.c_str()));
+  put_bytes(stream, " [");
+  put_bytes(stream, std::string_view(record.analysis_form.c_str()));
+  put_bytes(stream, "]\n");
 }
 
 }  // namespace
@@ -105,13 +104,13 @@ int process_words(ProgramState& state, const TextControl& text_control, FileDial
       }
       if (!record.analyses.empty()) {
         if (dots == DOTS_PER_LINE) {
-          std::fputc('\n', streams.err);
+          put_char(streams.err, '\n');
           dots = 0;
         }
-        std::fputc('.', streams.err);
+        put_char(streams.err, '.');
         ++dots;
       } else {
-        if (dots != 0) std::fputc('\n', streams.err);
+        if (dots != 0) put_char(streams.err, '\n');
         write_failure(streams.err, record);
         if (streams.copy_failures) write_failure(streams.out, record);
         if (log) write_failure(log, record);

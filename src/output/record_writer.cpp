@@ -1,27 +1,18 @@
-// Records are written straight into the stream's buffer: the program is
-// single-threaded, so the unlocked stdio calls are safe, and numbers are
-// formatted by hand. A record then costs a few instructions per byte rather
-// than a locked library call per field.
+// Records are written straight into the stream's buffer and numbers are
+// formatted by hand: a record costs a few instructions per byte rather than
+// a locked library call per field.
 #include "output/record_writer.h"
 
 #include <cstdio>
 
 #include "common/file_opener.h"
+#include "common/stream_write.h"
 
 namespace varno {
 
 namespace {
 
-void put_char(std::FILE* out, char c) { putc_unlocked(c, out); }
-
-void put(std::FILE* out, std::string_view s) {
-  // Short strings, most of a record, are cheaper byte by byte.
-  if (s.size() > 32) {
-    fwrite_unlocked(s.data(), 1, s.size(), out);
-    return;
-  }
-  for (const char c : s) putc_unlocked(c, out);
-}
+void put(std::FILE* out, std::string_view s) { put_bytes(out, s); }
 
 void put_number(std::FILE* out, long long n) {
   char digits[24];
