@@ -34,6 +34,8 @@ WordReader::WordReader(std::FILE* in, const TextControl& control, const WordRead
       buffer_(new unsigned char[KEEP + BLOCK]) {
   for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
   for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
+  if (control.format_marker) char_class_[static_cast<unsigned char>(control.format_marker)] |= SPECIAL;
+  if (control.bar_char) char_class_[static_cast<unsigned char>(control.bar_char)] |= SPECIAL;
   std::memset(buffer_.get(), 0, KEEP);
 }
 
@@ -109,12 +111,16 @@ bool WordReader::read_word(WordRecord& record) {
     }
     if (is_word_char(c)) break;
     format.push_back(static_cast<char>(c));
+    // Plain text up to the next word, marker or bar character.
+    take_run(WORD | SPECIAL, 0, format);
   }
 
   // The word.
   std::string& word = record.word;
   word.push_back(static_cast<char>(c));
   for (;;) {
+    // Word characters other than the bar character continue the word.
+    take_run(WORD | SPECIAL, WORD, word);
     c = get();
     if (c == END) {
       record.capitalisation =

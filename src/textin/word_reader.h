@@ -84,6 +84,16 @@ class WordReader {
 
   static constexpr std::uint8_t WORD = 1;
   static constexpr std::uint8_t BAR_CODE = 2;
+  static constexpr std::uint8_t SPECIAL = 4;  // the marker or the bar character
+
+  // Consumes the bytes from the current position while their class masked
+  // with `mask` equals `want`, appending them to `text`; stops at the end of
+  // the buffer. The last byte taken can still be pushed back.
+  void take_run(std::uint8_t mask, std::uint8_t want, std::string& text) {
+    const std::size_t start = pos_;
+    while (pos_ < len_ && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
+    text.append(reinterpret_cast<const char*>(buffer_.get()) + start, pos_ - start);
+  }
 
   std::FILE* in_;
   const TextControl& control_;
