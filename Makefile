@@ -10,7 +10,8 @@
 #                     each for FUZZ_SECONDS; FUZZ_TARGETS=name... picks some
 #   make bench        generate the whole-program benchmark (in build/bench-whole/),
 #                     check it, run the program on it and append the figures to
-#                     bench/whole_program/RESULTS.md
+#                     bench/whole_program/RESULTS.md; BENCH_FLAGS="--profile
+#                     --instructions" adds a perf profile and callgrind counts
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ifeq ($(SANITIZE),1)
@@ -46,7 +47,7 @@ demo: all
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno check_language
-	python3 bench/whole_program/run.py --build $(BUILD)
+	python3 bench/whole_program/run.py --build $(BUILD) $(BENCH_FLAGS)
 
 # New inputs go to $(FUZZ_BUILD)/corpus/<target>, findings to $(FUZZ_BUILD)/;
 # the seeds in fuzz/corpus/<target> are only read.

@@ -13,10 +13,11 @@ memory) with the date, the machine's core count and the commit to
 RESULTS.md beside this script. Tokens are the words the program reports
 ("INPUT: N words processed.").
 
-    python3 bench/whole_program/run.py [--build build] [--runs 3]
+    python3 bench/whole_program/run.py [--build build] [--runs 3] [--profile] [--instructions]
 """
 import argparse
 import datetime
+import shutil
 import os
 import re
 import statistics
@@ -107,10 +108,17 @@ def main():
     parser.add_argument("--no-record", action="store_true", help="print the figures only")
     parser.add_argument("--profile", action="store_true",
                         help="also sample each large run with perf and record the top functions")
+    parser.add_argument("--instructions", action="store_true",
+                        help="also count instructions per word under callgrind, on the first 100,000 words"
+                             " or so of each text: a figure the machine's load does not change")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     data = os.path.abspath(args.data or os.path.join(build, "bench-whole"))
     program = os.path.join(build, "varno")
+    for flag, tool in (("profile", "perf"), ("instructions", "valgrind")):
+        if getattr(args, flag) and not shutil.which(tool):
+            print("--%s needs %s, which is not installed" % (flag, tool), file=sys.stderr)
+            return 2
     if not os.path.exists(program):
         print("build the program first (make): %s is missing" % program, file=sys.stderr)
         return 2
@@ -185,6 +193,22 @@ def main():
     if alone:
         lines.append("The recognizer alone (check_language, every analysable word once, %s words): %s words/s."
                      % ("{:,}".format(int(alone.group(1))), "{:,}".format(int(alone.group(2)))))
+    if args.instructions:
+        base = instructions(program, data, "tiny.txt", "tiny")
+        lines.append("")
+        lines.append("Instructions (callgrind): start-up and the tiny text %s." % "{:,}".format(base[0]))
+        for tag, text in (("a", "text_a.txt"), ("b", "text_b.txt")):
+            piece = "slice_%s.txt" % tag
+            with open(os.path.join(data, text), "rb") as f, open(os.path.join(data, piece), "wb") as out:
+                size = 0
+                for line in f:
+                    out.write(line)
+                    size += len(line)
+                    if size >= 900_000:
+                        break
+            count, words = instructions(program, data, piece, tag)
+            lines.append("Text (%s), its first %s words: %s instructions a word after start-up."
+                         % (tag, "{:,}".format(words), "{:,.0f}".format((count - base[0]) / max(1, words))))
     if args.profile:
         for tag in ("a", "b"):
             lines += ["", "Profile of text (%s) (`perf record -F 999`, flat, share of samples):" % tag, "", "```"]
@@ -200,6 +224,24 @@ def main():
             f.write(report)
         print("appended to %s" % args.results)
     return 0
+
+
+def instructions(program, data, text, tag):
+    """(instructions executed, words processed) for one run under callgrind."""
+    out_db = "cg_%s.db" % tag
+    if os.path.exists(os.path.join(data, out_db)):
+        os.remove(os.path.join(data, out_db))
+    log = os.path.join(data, "cg_%s.log" % tag)
+    with open(os.path.join(data, out_db + ".stderr"), "wb") as err:
+        subprocess.run(["valgrind", "--tool=callgrind", "--log-file=" + log,
+                        "--callgrind-out-file=" + os.path.join(data, "callgrind_%s.out" % tag), program,
+                        "-x", "bench.ctl", "-i", text, "-o", out_db],
+                       cwd=data, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, check=False)
+    with open(log) as f:
+        m = re.search(r"Collected : (\d+)", f.read())
+    with open(os.path.join(data, out_db + ".stderr"), "rb") as f:
+        w = re.findall(rb"INPUT: (\d+) words? processed", f.read())
+    return (int(m.group(1)) if m else 0), (int(w[-1]) if w else 0)
 
 
 def profile(program, data, text, tag):
