@@ -23,7 +23,7 @@
 namespace varno {
 
 // The number of entries the program's word loop uses.
-inline constexpr std::size_t RESULT_CACHE_ENTRIES = 16384;
+inline constexpr std::size_t RESULT_CACHE_ENTRIES = 32768;
 
 class ResultCache {
  public:
@@ -42,7 +42,7 @@ class ResultCache {
   std::size_t hits() const { return hits_; }
 
   // Form plus strings of the results; larger entries are not kept.
-  static constexpr std::size_t MAX_ENTRY_BYTES = 512;
+  static constexpr std::size_t MAX_ENTRY_BYTES = 256;
 
  private:
   static constexpr std::uint32_t EMPTY = UINT32_MAX;
