@@ -4,7 +4,8 @@
 // letter, and a harmony constraint), 60,000 roots in INITIAL with noun and
 // verb suffix classes, and 100,000 words of which half have analyses. The
 // files are written and loaded through the ordinary loaders once; each
-// iteration recognizes every word of the list.
+// iteration recognizes every word of the list, and the allocations made
+// while doing so are counted (the results' strings are the only ones).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "lexicon/lexicon_loader.h"
 #include "recognizer/recognizer.h"
 #include "rules/rules_loader.h"
@@ -235,14 +237,22 @@ void BM_RecognizeWords(benchmark::State& state) {
   varno::RecognitionResults results;
   std::FILE* err = std::fopen("/dev/null", "w");
   std::size_t analyses = 0;
+  for (const std::string& word : data.words) {  // let the buffers and the memo reach their size
+    recognizer.recognize(word, false, nullptr, err, results);
+  }
+  const long before = allocations.load();
   for (auto _ : state) {
     for (const std::string& word : data.words) {
       recognizer.recognize(word, false, nullptr, err, results);
       analyses += results.size();
     }
   }
+  const long allocated = allocations.load() - before;
   std::fclose(err);
   benchmark::DoNotOptimize(analyses);
+  state.counters["allocations_per_word"] =
+      static_cast<double>(allocated) / static_cast<double>(state.iterations()) /
+      static_cast<double>(data.words.size());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(data.words.size()));
   state.counters["words"] = static_cast<double>(data.words.size());
