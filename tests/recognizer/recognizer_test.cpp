@@ -203,9 +203,13 @@ TEST(Recognizer, PairWithoutAColumnIsReportedAndRejected) {
       {accept_all("ab", "ab"), {"gap", "a", "a", {{true, {1}}}}, {"later", "a", "a", {{true, {1}}}}});
   Recognizer recognizer(language);
   testing::CapturedStream err;
+  const std::string error =
+      "\nERROR 801:\n    RULE 2 is invalid - input b:b is not specified by any column\n\n";
   EXPECT_EQ(dump_results(recognizer.recognize("ba", false, nullptr, err.get())), "");
-  EXPECT_EQ(err.contents(),
-            "\nERROR 801:\n    RULE 2 is invalid - input b:b is not specified by any column\n\n");
+  EXPECT_EQ(err.contents(), error);
+  // A step worked out once is reported again each time it is tried.
+  EXPECT_EQ(dump_results(recognizer.recognize("ab", false, nullptr, err.get())), "");
+  EXPECT_EQ(err.contents(), error + error);
 }
 
 TEST(Recognizer, WordCharacterOutsideTheAlphabet) {
