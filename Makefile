@@ -5,7 +5,7 @@
 #   make test SANITIZE=1
 #                     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (in build-sanitize/)
-#   make fuzz FUZZ_SECONDS=60
+#   make fuzz FUZZ_SECONDS=60 [FUZZ_FLAGS="-seed=1 -runs=20000"]
 #                     build the fuzz targets with clang++ (in build-fuzz/) and run
 #                     each for FUZZ_SECONDS; FUZZ_TARGETS=name... picks some
 #   make bench        generate the whole-program benchmark (in build/bench-whole/),
@@ -50,7 +50,8 @@ bench: configure
 	python3 bench/whole_program/run.py --build $(BUILD) $(BENCH_FLAGS)
 
 # New inputs go to $(FUZZ_BUILD)/corpus/<target>, findings to $(FUZZ_BUILD)/;
-# the seeds in fuzz/corpus/<target> are only read.
+# the seeds in fuzz/corpus/<target> are only read. FUZZ_FLAGS go to every
+# target: a fixed -seed and -runs make a run repeat itself exactly.
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVARNO_FUZZ=ON \
 	  -DVARNO_TESTS=OFF -DVARNO_BENCH=OFF
@@ -58,7 +59,7 @@ fuzz:
 	set -e; for t in $(FUZZ_TARGETS); do \
 	  echo "=== fuzz $$t ($(FUZZ_SECONDS) s)"; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/tmp; \
-	  TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  TMPDIR=$(abspath $(FUZZ_BUILD))/tmp $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $(FUZZ_FLAGS) \
 	    -print_final_stats=1 -artifact_prefix=$(abspath $(FUZZ_BUILD))/$$t- \
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t; \
 	done
