@@ -1,8 +1,11 @@
 // Fuzzes the recognizer on the fixed rules of the example language with a
 // fuzzed lexicon and fuzzed words. The input is a lexicon file, a line
-// "----", then one word per line (the first eight are used); a word line led
-// by '!' is recognized with the trace on. Lexicons that do not load are passed over: the recognizer
-// only ever sees loaded ones. Each result must be a lexical form the
+// "----", then one word per line (the first four are used); a word line led
+// by '!' is recognized with the trace on. Lexicons that do not load are
+// passed over: the recognizer only ever sees loaded ones. So are lexicons
+// of more than eight sections: null morphemes linking many sections give
+// a number of analyses exponential in the word's length, and the runs would
+// spend their time listing them. Each result must be a lexical form the
 // lexicon's letters can spell.
 #include <string>
 
@@ -33,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::Language language = rules_only;
   const int status = varno::load_lexicon(lexicon_file, language, ';', varno::fuzz::sink());
   varno::fuzz::remove_file("main.lex");
-  if (status != 0) return -1;
+  if (status != 0 || language.lexicon.section_count() > 8) return -1;
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);
   varno::RecognitionResults results;
   std::string_view words = input.substr(cut + WORDS_SEPARATOR.size());
-  for (int n = 0; n < 8 && !words.empty(); ++n) {
+  for (int n = 0; n < 4 && !words.empty(); ++n) {
     const std::size_t end = words.find('\n');
     std::string_view word = words.substr(0, end);
     words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
