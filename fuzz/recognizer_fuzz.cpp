@@ -3,10 +3,12 @@
 // "----", then one word per line (the first four are used); a word line led
 // by '!' is recognized with the trace on. Lexicons that do not load are
 // passed over: the recognizer only ever sees loaded ones. So are lexicons
-// of more than eight sections: null morphemes linking many sections give
-// a number of analyses exponential in the word's length, and the runs would
-// spend their time listing them. Each result must be a lexical form the
+// of more than eight sections and lexicons with a section listed twice in
+// one alternation: with null morphemes they give a number of analyses (or of
+// repeats of one analysis) exponential in the word's length, and the runs
+// would spend their time listing them. Each result must be a lexical form the
 // lexicon's letters can spell.
+#include <algorithm>
 #include <string>
 
 #include "fuzz_support.h"
@@ -17,6 +19,15 @@
 namespace {
 
 constexpr std::string_view WORDS_SEPARATOR = "\n----\n";
+
+bool lists_a_section_twice(const varno::Lexicon& lexicon) {
+  for (const varno::Alternation& alternation : lexicon.alternations) {
+    std::vector<std::int32_t> members = alternation.member_sections;
+    std::sort(members.begin(), members.end());
+    if (std::adjacent_find(members.begin(), members.end()) != members.end()) return true;
+  }
+  return false;
+}
 
 varno::Language example_rules() {
   varno::Language language;
@@ -36,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::Language language = rules_only;
   const int status = varno::load_lexicon(lexicon_file, language, ';', varno::fuzz::sink());
   varno::fuzz::remove_file("main.lex");
-  if (status != 0 || language.lexicon.section_count() > 8) return -1;
+  if (status != 0 || language.lexicon.section_count() > 8 || lists_a_section_twice(language.lexicon)) {
+    return -1;
+  }
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);
