@@ -101,6 +101,11 @@ CaseMap::CaseMap(std::string_view special_lower, std::string_view special_upper)
 std::int16_t CaseMap::fold_case(std::string& word, bool note_capitals,
                                 bool mark_internal_caps) const {
   if (!note_capitals) return 0;
+  // Most words have no capital: only capitals change, and without one the
+  // code is 0 whatever the letters.
+  std::uint8_t seen = 0;
+  for (const char ch : word) seen |= flags_[static_cast<unsigned char>(ch)];
+  if ((seen & UPPER) == 0) return 0;
   // Bit 2 stands for the first letter, bit 14 for the thirteenth; later
   // letters add nothing.
   int bit = 4;
