@@ -25,15 +25,6 @@ void take_results(RecognitionResults& results, WordRecord& record) {
   }
 }
 
-// The same from results that stay where they are (the cache's).
-void copy_results(const RecognitionResults& results, WordRecord& record) {
-  for (const RecognitionResult& result : results) {
-    if (is_duplicate_result(result, record)) continue;
-    record.analyses.push_back(result.gloss);
-    record.decompositions.push_back(result.lexical_form);
-  }
-}
-
 // Rewrites each string of `list` with `changes`; a changed string may grow
 // to at most twice its length.
 void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
@@ -92,16 +83,12 @@ int process_words(ProgramState& state, const TextControl& text_control, FileDial
   while (reader.next_word(record)) {
     if (record.has_word()) {
       // The trace shows every search, so nothing comes from the cache then.
-      const RecognitionResults* cached =
-          settings.trace ? nullptr : cache.find(record.analysis_form);
-      if (cached) {
-        copy_results(*cached, record);
-      } else {
+      if (settings.trace || !cache.find(record.analysis_form, results)) {
         recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
         if (!settings.trace && !recognizer.last_call_wrote())
           cache.store(record.analysis_form, results);
-        take_results(results, record);
       }
+      take_results(results, record);
       if (!record.analyses.empty()) {
         if (dots == DOTS_PER_LINE) {
           put_char(streams.err, '\n');

@@ -19,19 +19,30 @@ std::size_t ResultCache::position_of(std::string_view form, std::size_t hash) co
     const std::uint32_t s = index_[at];
     if (s == EMPTY) return at;
     const Slot& slot = slots_[s];
-    if (slot.hash == hash && slot.form == form) return at;
+    if (slot.hash == hash && slot.form() == form) return at;
     at = (at + 1) & mask_;
   }
 }
 
-const RecognitionResults* ResultCache::find(std::string_view form) {
-  if (used_ == 0) return nullptr;
+bool ResultCache::find(std::string_view form, RecognitionResults& results) {
+  if (used_ == 0) return false;
   const std::uint32_t s = index_[position_of(form, std::hash<std::string_view>{}(form))];
-  if (s == EMPTY) return nullptr;
+  if (s == EMPTY) return false;
   Slot& slot = slots_[s];
   slot.used = true;
   ++hits_;
-  return &slot.results;
+  results.resize(slot.result_count);
+  std::size_t at = slot.form_length;
+  const auto take = [&](std::string& out) {
+    const std::size_t length = static_cast<unsigned char>(slot.entry[at]);
+    out.assign(slot.entry, at + 1, length);
+    at += 1 + length;
+  };
+  for (RecognitionResult& result : results) {
+    take(result.lexical_form);
+    take(result.gloss);
+  }
+  return true;
 }
 
 void ResultCache::erase_position(std::size_t position) {
@@ -53,7 +64,7 @@ void ResultCache::erase_position(std::size_t position) {
 void ResultCache::store(std::string_view form, const RecognitionResults& results) {
   if (slots_.empty()) return;
   std::size_t bytes = form.size();
-  for (const RecognitionResult& r : results) bytes += r.lexical_form.size() + r.gloss.size();
+  for (const RecognitionResult& r : results) bytes += 2 + r.lexical_form.size() + r.gloss.size();
   if (bytes > MAX_ENTRY_BYTES) return;
 
   // The clock hand: a slot used since its last pass gets one more round.
@@ -65,13 +76,20 @@ void ResultCache::store(std::string_view form, const RecognitionResults& results
   const auto number = static_cast<std::uint32_t>(hand_);
   hand_ = (hand_ + 1) % slots_.size();
   if (slot.filled) {
-    erase_position(position_of(slot.form, slot.hash));
+    erase_position(position_of(slot.form(), slot.hash));
   } else {
     ++used_;
   }
   slot.hash = std::hash<std::string_view>{}(form);
-  slot.form.assign(form);
-  slot.results = results;
+  slot.entry.assign(form);
+  slot.form_length = static_cast<std::uint16_t>(form.size());
+  slot.result_count = static_cast<std::uint16_t>(results.size());
+  for (const RecognitionResult& r : results) {
+    slot.entry.push_back(static_cast<char>(r.lexical_form.size()));
+    slot.entry += r.lexical_form;
+    slot.entry.push_back(static_cast<char>(r.gloss.size()));
+    slot.entry += r.gloss;
+  }
   slot.filled = true;
   slot.used = false;
   index_[position_of(form, slot.hash)] = number;

@@ -3,10 +3,12 @@
 //
 // The cache holds a fixed number of entries in a ring of slots, evicted by
 // the clock rule: the hand passes over slots used since it last came by
-// (clearing their mark) and overwrites the first unused one. Results that are
-// larger than MAX_ENTRY_BYTES are not kept, so the memory stays bounded by the
-// capacity whatever the words. A slot keeps its strings' storage when it is
-// overwritten, so a warm cache allocates little.
+// (clearing their mark) and overwrites the first unused one. An entry is one
+// string: the form, then each result's lexical form and gloss, each led by
+// its length in one byte; entries longer than MAX_ENTRY_BYTES are not kept,
+// so the memory stays bounded by the capacity whatever the words. A slot
+// keeps its string's storage when it is overwritten, so a warm cache
+// allocates little.
 //
 // The cache knows nothing of messages: the caller stores only the results of
 // calls that wrote nothing, and uses the cache only when the trace is off.
@@ -23,36 +25,40 @@
 namespace varno {
 
 // The number of entries the program's word loop uses.
-inline constexpr std::size_t RESULT_CACHE_ENTRIES = 32768;
+inline constexpr std::size_t RESULT_CACHE_ENTRIES = 65536;
 
 class ResultCache {
  public:
   // Room for `capacity` entries; 0 makes a cache that never holds anything.
   explicit ResultCache(std::size_t capacity);
 
-  // The results filed under `form`, or nullptr. The pointer is valid until
-  // the next store.
-  const RecognitionResults* find(std::string_view form);
+  // When `form` is filed: replaces the contents of `results` with its
+  // results, in their order, and returns true. Otherwise returns false and
+  // leaves `results` alone.
+  bool find(std::string_view form, RecognitionResults& results);
 
   // Files a copy of `results` under `form`, which must not be filed yet;
-  // evicts an entry when the cache is full. Too large results are not filed.
+  // evicts an entry when the cache is full. Too large entries are not filed.
   void store(std::string_view form, const RecognitionResults& results);
 
   std::size_t size() const { return used_; }
   std::size_t hits() const { return hits_; }
 
-  // Form plus strings of the results; larger entries are not kept.
-  static constexpr std::size_t MAX_ENTRY_BYTES = 256;
+  // The whole entry: the form and the strings of the results with one
+  // length byte each.
+  static constexpr std::size_t MAX_ENTRY_BYTES = 255;
 
  private:
   static constexpr std::uint32_t EMPTY = UINT32_MAX;
 
   struct Slot {
-    std::string form;
-    RecognitionResults results;
+    std::string entry;
     std::size_t hash = 0;
+    std::uint16_t form_length = 0;
+    std::uint16_t result_count = 0;
     bool filled = false;
     bool used = false;  // found since the clock hand last passed
+    std::string_view form() const { return std::string_view(entry.data(), form_length); }
   };
 
   // The index position holding `form`, or the empty position where it would go.

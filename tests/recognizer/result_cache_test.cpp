@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,49 +14,62 @@ RecognitionResults results_for(const std::string& form) {
   return {{form + "+lex", form + "+GLOSS"}, {form, form}};
 }
 
+// What the cache gives for `form`, or nothing.
+std::optional<RecognitionResults> found(ResultCache& cache, std::string_view form) {
+  // Leftovers of an earlier word must not survive a hit.
+  RecognitionResults results = {{"stale", "STALE"}, {"stale", "STALE"}, {"x", "X"}};
+  if (!cache.find(form, results)) return std::nullopt;
+  return results;
+}
+
 TEST(ResultCache, FindsWhatWasStoredAndNothingElse) {
   ResultCache cache(4);
-  EXPECT_EQ(cache.find("kelu"), nullptr);
+  EXPECT_FALSE(found(cache, "kelu"));
   cache.store("kelu", results_for("kelu"));
   cache.store("zorba", {});  // a word without analysis is worth keeping too
-  ASSERT_NE(cache.find("kelu"), nullptr);
-  EXPECT_EQ(*cache.find("kelu"), results_for("kelu"));
-  ASSERT_NE(cache.find("zorba"), nullptr);
-  EXPECT_TRUE(cache.find("zorba")->empty());
-  EXPECT_EQ(cache.find("kel"), nullptr);
-  EXPECT_EQ(cache.find("kelux"), nullptr);
+  ASSERT_TRUE(found(cache, "kelu"));
+  EXPECT_EQ(*found(cache, "kelu"), results_for("kelu"));
+  ASSERT_TRUE(found(cache, "zorba"));
+  EXPECT_TRUE(found(cache, "zorba")->empty());
+  EXPECT_FALSE(found(cache, "kel"));
+  EXPECT_FALSE(found(cache, "kelux"));
   EXPECT_EQ(cache.hits(), 4u);
 }
 
 TEST(ResultCache, CapacityZeroHoldsNothing) {
   ResultCache cache(0);
   cache.store("kelu", results_for("kelu"));
-  EXPECT_EQ(cache.find("kelu"), nullptr);
+  EXPECT_FALSE(found(cache, "kelu"));
   EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST(ResultCache, KeepsNoEntryLargerThanTheLimit) {
   ResultCache cache(4);
-  const std::string form(ResultCache::MAX_ENTRY_BYTES / 2, 'a');
-  cache.store(form, {{form, "G"}});  // one byte over
-  EXPECT_EQ(cache.find(form), nullptr);
-  const std::string fits(ResultCache::MAX_ENTRY_BYTES / 2 - 1, 'b');
-  cache.store(fits, {{fits, "GG"}});
-  EXPECT_NE(cache.find(fits), nullptr);
+  // The form, both strings and a length byte for each string.
+  const std::string form(ResultCache::MAX_ENTRY_BYTES / 2 - 1, 'a');
+  cache.store(form, {{form, "GG"}});  // one byte over
+  EXPECT_FALSE(found(cache, form));
+  cache.store(form, {{form, "G"}});  // just fits
+  EXPECT_TRUE(found(cache, form));
+  // Lengths above 127 read back as lengths, not as negative bytes.
+  const std::string longest(ResultCache::MAX_ENTRY_BYTES - 3, 'c');
+  cache.store("c", {{longest, ""}});
+  ASSERT_TRUE(found(cache, "c"));
+  EXPECT_EQ(*found(cache, "c"), (RecognitionResults{{longest, ""}}));
 }
 
 TEST(ResultCache, EvictsTheFirstEntryNotUsedSinceTheHandPassed) {
   ResultCache cache(2);
   cache.store("a", results_for("a"));
   cache.store("b", results_for("b"));
-  ASSERT_NE(cache.find("a"), nullptr);  // "a" gets a second round
+  ASSERT_TRUE(found(cache, "a"));  // "a" gets a second round
   cache.store("c", results_for("c"));   // so "b" goes
-  EXPECT_EQ(cache.find("b"), nullptr);
-  EXPECT_NE(cache.find("c"), nullptr);
+  EXPECT_FALSE(found(cache, "b"));
+  EXPECT_TRUE(found(cache, "c"));
   cache.store("d", results_for("d"));   // the hand cleared "a"'s mark in passing
-  EXPECT_EQ(cache.find("a"), nullptr);
-  EXPECT_NE(cache.find("c"), nullptr);
-  EXPECT_NE(cache.find("d"), nullptr);
+  EXPECT_FALSE(found(cache, "a"));
+  EXPECT_TRUE(found(cache, "c"));
+  EXPECT_TRUE(found(cache, "d"));
   EXPECT_EQ(cache.size(), 2u);
 }
 
@@ -67,19 +81,18 @@ TEST(ResultCache, ChurnNeverMixesEntriesUp) {
   std::map<std::string, bool> stored;
   for (int i = 0; i < 20000; ++i) {
     const std::string form = "w" + std::to_string(random() % 40);
-    const RecognitionResults* found = cache.find(form);
-    if (found) {
-      EXPECT_EQ(*found, results_for(form)) << form;
+    if (const auto results = found(cache, form)) {
+      EXPECT_EQ(*results, results_for(form)) << form;
       continue;
     }
     cache.store(form, results_for(form));
     stored[form] = true;
-    ASSERT_NE(cache.find(form), nullptr) << form;
+    ASSERT_TRUE(found(cache, form)) << form;
   }
   EXPECT_EQ(cache.size(), 8u);
   EXPECT_EQ(stored.size(), 40u);
   std::size_t held = 0;
-  for (const auto& [form, _] : stored) held += cache.find(form) != nullptr;
+  for (const auto& [form, _] : stored) held += found(cache, form).has_value();
   EXPECT_EQ(held, 8u);
 }
 
