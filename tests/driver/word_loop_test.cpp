@@ -7,18 +7,14 @@
 #include "common/file_opener.h"
 #include "driver/start_up.h"
 #include "support/capture.h"
+#include "support/no_console.h"
 
 namespace varno {
 namespace {
 
 using testing::CapturedStream;
+using testing::NoConsole;
 using testing::TempDir;
-
-class NoConsole final : public Console {
- public:
-  std::optional<std::string> read_answer() override { return std::nullopt; }
-  const char* failure() const override { return "no console"; }
-};
 
 // The example's rules with a lexicon of its own: a repeated entry gives a
 // repeated result, and the class Dead leads to a section without entries

@@ -7,18 +7,14 @@
 
 #include "common/text_scan.h"
 #include "support/capture.h"
+#include "support/no_console.h"
 
 namespace varno {
 namespace {
 
 using testing::CapturedStream;
+using testing::NoConsole;
 using testing::TempDir;
-
-class NoConsole final : public Console {
- public:
-  std::optional<std::string> read_answer() override { return std::nullopt; }
-  const char* failure() const override { return "no console"; }
-};
 
 const std::string LISTING_HEAD = "\n\tUsing the following as word-formation characters:\n\t";
 const std::string LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
