@@ -14,11 +14,23 @@
 // across a block boundary.
 #include "textin/word_reader.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "common/text_scan.h"
 
 namespace varno {
+
+namespace {
+
+// The text changes may make a word twice as long, and a short word as long
+// as this. Runaway insertions stop there: every later change, and every
+// environment test in it, would otherwise scan tens of thousands of
+// characters for one word.
+constexpr std::size_t TEXT_CHANGE_ROOM = 299;
+
+}  // namespace
 
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list) {
   for (const std::string& m : list)
@@ -173,7 +185,8 @@ bool WordReader::next_word(WordRecord& record) {
   if (record.has_word()) {
     record.analysis_form = record.word;
     if (!control_.text_changes.empty())
-      apply_changes(record.analysis_form, control_.text_changes, scratch_, streams_.notices);
+      apply_changes(record.analysis_form, control_.text_changes, scratch_, streams_.notices,
+                    std::max(TEXT_CHANGE_ROOM, 2 * record.word.size()));
     ++words_read_;
   }
   return true;

@@ -5,9 +5,9 @@
 // Every byte of the input ends up in exactly one of the three texts of one
 // record, so the text can be rebuilt from the records. Words and texts of any
 // length are taken whole, and so is the analysis form: the text changes run
-// on the whole word, and only a change that would make it longer than
-// MAX_CHANGE_RESULT characters (or than the word, for a longer word) is left
-// out, with a notice.
+// on the whole word, and only a change that would make it longer than twice
+// the word (or than 299 characters, for a shorter word) is left out, with a
+// notice.
 #pragma once
 
 #include <array>

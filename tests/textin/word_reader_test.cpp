@@ -189,6 +189,30 @@ TEST(WordReader, AnalysisFormIsTheWordAfterTheChanges) {
   EXPECT_EQ(records[0].analysis_form, std::string(10000, 'k'));
 }
 
+// Runaway insertions must stop early: each later change would scan the whole
+// grown word at every position.
+TEST(WordReader, TextChangesGrowAWordToABoundedLength) {
+  TextControl control;
+  StringClassList classes;
+  CapturedStream notices;
+  for (const char* def : {"'' 'xxxxxxxxxx'", "'' 'xxxxxxxxxx'", "'a' 'A'"}) {
+    std::optional<Change> change = parse_change(def, classes, notices.get());
+    ASSERT_TRUE(change);
+    control.text_changes.push_back(std::move(*change));
+  }
+  FilePtr in = stream_of("ab");
+  WordReader reader(in.get(), control, {nullptr, notices.get(), false});
+  WordRecord record;
+  ASSERT_TRUE(reader.next_word(record));
+  // The second insertion would give 362 characters: it is left out, and the
+  // third change still runs.
+  const std::string ten(10, 'x');
+  EXPECT_EQ(record.analysis_form, ten + "A" + ten + "b" + ten);
+  EXPECT_EQ(notices.contents(),
+            "\nCHANGE: Change of \"\" to \"xxxxxxxxxx\" not applied: the result would be "
+            "longer than 299 characters");
+}
+
 TEST(WordReader, CountsWordsAtTheEnd) {
   struct CountCase {
     std::string text;
