@@ -40,9 +40,9 @@ int OptionScanner::next_option(int argc, char* const argv[],
   }
   const char* arg = argv[index_];
   const char letter = arg[position_];
-  const char* spec = letter == ':' ? nullptr : std::strchr(options, letter);
+  const char* entry = letter == ':' ? nullptr : std::strchr(options, letter);
 
-  if (spec == nullptr) {
+  if (entry == nullptr) {
     complain(program, ": illegal option -- ", letter);
     if (arg[++position_] == '\0') {
       ++index_;
@@ -52,7 +52,7 @@ int OptionScanner::next_option(int argc, char* const argv[],
     return '?';
   }
 
-  if (spec[1] == ':') {
+  if (entry[1] == ':') {
     if (arg[position_ + 1] != '\0') {
       argument_ = arg + position_ + 1;
       ++index_;

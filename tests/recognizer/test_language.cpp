@@ -15,26 +15,26 @@ void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boun
     if (c == boundary_symbol) return KIND_BOUNDARY;
     return KIND_ALPHABETIC;
   };
-  for (const PairRule& spec : pair_rules) {
+  for (const PairRule& pair_rule : pair_rules) {
     Rule& rule = rules.rules.emplace_back();
-    rule.name = spec.name;
-    rule.state_count = static_cast<int>(spec.rows.size());
-    rule.column_count = static_cast<int>(spec.lexical.size());
-    for (std::size_t c = 0; c < spec.lexical.size(); ++c) {
+    rule.name = pair_rule.name;
+    rule.state_count = static_cast<int>(pair_rule.rows.size());
+    rule.column_count = static_cast<int>(pair_rule.lexical.size());
+    for (std::size_t c = 0; c < pair_rule.lexical.size(); ++c) {
       RuleColumn& column = rule.columns.emplace_back();
-      column.lexical = std::string(1, spec.lexical[c]);
-      column.surface = std::string(1, spec.surface[c]);
-      column.lexical_kind = kind_of(spec.lexical[c]);
-      column.surface_kind = kind_of(spec.surface[c]);
+      column.lexical = std::string(1, pair_rule.lexical[c]);
+      column.surface = std::string(1, pair_rule.surface[c]);
+      column.lexical_kind = kind_of(pair_rule.lexical[c]);
+      column.surface_kind = kind_of(pair_rule.surface[c]);
       column.pairs_lexical = column.lexical;
       column.pairs_surface = column.surface;
       column.pair_count = 1;
-      if (rules.find_feasible_pair(spec.lexical[c], spec.surface[c]) < 0) {
-        rules.feasible_lexical += spec.lexical[c];
-        rules.feasible_surface += spec.surface[c];
+      if (rules.find_feasible_pair(pair_rule.lexical[c], pair_rule.surface[c]) < 0) {
+        rules.feasible_lexical += pair_rule.lexical[c];
+        rules.feasible_surface += pair_rule.surface[c];
       }
     }
-    for (const StateRow& row : spec.rows) {
+    for (const StateRow& row : pair_rule.rows) {
       rule.final.push_back(row.final);
       rule.next_states.insert(rule.next_states.end(), row.next.begin(), row.next.end());
     }
