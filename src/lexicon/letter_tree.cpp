@@ -1,12 +1,13 @@
 // Insertion walks the form from the root, one letter per step: an existing
 // child is followed, a missing one is appended as the node's last child, so
 // children keep the order in which their letters first occurred. The child
-// indices of a node sit in one run of the shared slot array; a run that is
-// full moves to the end of the array with twice the room, which keeps
-// appending cheap without a heap block per node.
+// indices and letters of a node sit in one run of the shared slot arrays; a
+// run that is full moves to the end of the arrays with twice the room, which
+// keeps appending cheap without a heap block per node.
 #include "lexicon/letter_tree.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace varno {
@@ -33,44 +34,69 @@ std::int32_t LetterTree::make_path(std::string_view form, int limit) {
 }
 
 std::int32_t LetterTree::add_child(std::int32_t parent, char letter) {
+  if (trimmed_) untrim();
   const auto made = static_cast<std::int32_t>(nodes_.size());
   {
     LetterNode& p = nodes_[parent];
-    const auto used = static_cast<std::int32_t>(p.letters.size());
-    if (used == p.slot_capacity) {
-      const std::int32_t capacity = used == 0 ? 1 : 2 * used;
+    if (p.count == p.capacity) {
+      const std::int32_t capacity = p.count == 0 ? 1 : 2 * p.count;
       const auto moved_to = static_cast<std::int32_t>(slots_.size());
       slots_.resize(slots_.size() + capacity, NO_NODE);
-      std::copy_n(slots_.begin() + p.first_slot, used, slots_.begin() + moved_to);
-      p.first_slot = moved_to;
-      p.slot_capacity = capacity;
+      letters_.resize(letters_.size() + capacity, '\0');
+      std::copy_n(slots_.begin() + p.first, p.count, slots_.begin() + moved_to);
+      std::copy_n(letters_.begin() + p.first, p.count, letters_.begin() + moved_to);
+      p.first = moved_to;
+      p.capacity = capacity;
     }
-    slots_[p.first_slot + used] = made;
-    p.letters.push_back(letter);
+    slots_[p.first + p.count] = made;
+    letters_[p.first + p.count] = letter;
+    ++p.count;
   }
   nodes_.emplace_back();  // may move the nodes: `p` is not used after this
   return made;
 }
 
+void LetterTree::untrim() {
+  // In a trimmed tree slot s holds node s; spelling that out lets runs move again.
+  slots_.resize(nodes_.size());
+  std::iota(slots_.begin(), slots_.end(), 0);
+  trimmed_ = false;
+}
+
 void LetterTree::free_letter_tree() {
   std::vector<LetterNode>().swap(nodes_);
+  std::string().swap(letters_);
   std::vector<std::int32_t>().swap(slots_);
+  trimmed_ = false;
 }
 
 void LetterTree::trim() {
-  std::vector<std::int32_t> packed;
-  packed.reserve(nodes_.size() > 0 ? nodes_.size() - 1 : 0);
-  for (LetterNode& node : nodes_) {
-    const auto used = static_cast<std::int32_t>(node.letters.size());
-    const auto at = static_cast<std::int32_t>(packed.size());
-    packed.insert(packed.end(), slots_.begin() + node.first_slot,
-                  slots_.begin() + node.first_slot + used);
-    node.first_slot = at;
-    node.slot_capacity = used;
-    node.letters.shrink_to_fit();
+  if (nodes_.empty()) {
+    free_letter_tree();
+    return;
   }
-  slots_ = std::move(packed);
-  nodes_.shrink_to_fit();
+  // order[i] is the old index of new node i; the children of order[i] are
+  // appended in child order when it is reached, so they get consecutive numbers.
+  std::vector<std::int32_t> order;
+  order.reserve(nodes_.size());
+  order.push_back(ROOT);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const LetterNode& node = nodes_[static_cast<std::size_t>(order[i])];
+    for (std::int32_t k = 0; k < node.count; ++k) order.push_back(child_at(order[i], k));
+  }
+  std::vector<LetterNode> renumbered(nodes_.size());
+  std::string letters(nodes_.size(), '\0');  // letters[0] stands for no node
+  std::int32_t next = 1;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const LetterNode& old = nodes_[static_cast<std::size_t>(order[i])];
+    renumbered[i] = LetterNode{next, old.count, old.count, old.item};
+    std::copy_n(letters_.begin() + old.first, old.count, letters.begin() + next);
+    next += old.count;
+  }
+  nodes_ = std::move(renumbered);
+  letters_ = std::move(letters);
+  std::vector<std::int32_t>().swap(slots_);
+  trimmed_ = true;
 }
 
 }  // namespace varno

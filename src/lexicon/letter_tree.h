@@ -6,7 +6,8 @@
 // Contract, relied on by the recognizer:
 // - Nodes are numbered by int32 indices into one vector; the root, when the
 //   tree is not empty, is LetterTree::ROOT. Indices stay valid while the tree
-//   grows (a node is never moved to another index or removed).
+//   grows (a node is never moved to another index or removed); trim()
+//   numbers the nodes afresh, so indices taken before it are void after it.
 // - letters(n) holds one byte per child of n, in child order; children stand
 //   in the order in which their letter first occurred in an inserted form,
 //   and no two children of one node share a letter. child_at(n, k) is the
@@ -33,10 +34,13 @@ inline constexpr int MAX_FORM_LETTERS = 10000;
 inline constexpr std::int32_t NO_NODE = -1;
 inline constexpr std::int32_t NO_ITEM = -1;
 
+// A node's children are slots first..first+count-1: slots_[s] is the child
+// and letters_[s] its letter. A trimmed tree has its nodes in breadth-first
+// order, where slot s holds node s, so a child is found without slots_.
 struct LetterNode {
-  std::string letters;                 // one byte per child, in child order
-  std::int32_t first_slot = 0;         // where the child indices start in the slot array
-  std::int32_t slot_capacity = 0;      // room reserved there
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t capacity = 0;  // room reserved at `first`
   std::int32_t item = NO_ITEM;
 };
 
@@ -47,15 +51,19 @@ class LetterTree {
   bool empty() const { return nodes_.empty(); }
   std::int32_t node_count() const { return static_cast<std::int32_t>(nodes_.size()); }
 
-  std::string_view letters(std::int32_t node) const { return nodes_[node].letters; }
+  std::string_view letters(std::int32_t node) const {
+    const LetterNode& n = nodes_[node];
+    return {letters_.data() + n.first, static_cast<std::size_t>(n.count)};
+  }
   std::int32_t item(std::int32_t node) const { return nodes_[node].item; }
 
   std::int32_t child_at(std::int32_t node, int position) const {
-    return slots_[nodes_[node].first_slot + position];
+    const std::int32_t slot = nodes_[node].first + position;
+    return trimmed_ ? slot : slots_[slot];
   }
   std::int32_t child(std::int32_t node, char letter) const {
-    const std::size_t k = nodes_[node].letters.find(letter);
-    return k == std::string::npos ? NO_NODE : child_at(node, static_cast<int>(k));
+    const std::size_t k = letters(node).find(letter);
+    return k == std::string_view::npos ? NO_NODE : child_at(node, static_cast<int>(k));
   }
 
   // The node reached from the root by the letters of `path`, or NO_NODE.
@@ -81,16 +89,20 @@ class LetterTree {
   }
   void free_letter_tree();
 
-  // Packs the child indices without spare room and trims the arrays; done
-  // once a tree is complete. Growing the tree afterwards stays correct.
+  // Numbers the nodes breadth-first, so that the children of a node are
+  // consecutive nodes, and trims the arrays; done once a tree is complete.
+  // Growing the tree afterwards stays correct.
   void trim();
 
  private:
   std::int32_t make_path(std::string_view form, int limit);
   std::int32_t add_child(std::int32_t parent, char letter);
+  void untrim();
 
   std::vector<LetterNode> nodes_;
-  std::vector<std::int32_t> slots_;  // child indices, a run per node in child order
+  std::string letters_;              // child letters, a run per node in child order
+  std::vector<std::int32_t> slots_;  // child indices, beside letters_; unused when trimmed_
+  bool trimmed_ = false;
 };
 
 }  // namespace varno

@@ -42,6 +42,19 @@ std::string dump_filed(const Filed& filed) {
   return dump_tree(filed.tree, [&filed](std::int32_t item) { return filed.texts[item]; });
 }
 
+// What trim promises: breadth-first numbering, each node's children consecutive.
+void expect_children_consecutive(const LetterTree& tree) {
+  std::int32_t next = 1;
+  for (std::int32_t node = 0; node < tree.node_count(); ++node) {
+    for (std::size_t k = 0; k < tree.letters(node).size(); ++k) {
+      EXPECT_EQ(tree.child_at(node, static_cast<int>(k)), next++) << "node " << node << " child " << k;
+    }
+  }
+  if (!tree.empty()) {
+    EXPECT_EQ(next, tree.node_count());
+  }
+}
+
 TEST(LetterTree, ShapesFollowInsertionOrder) {
   struct Case {
     std::vector<std::string> forms;
@@ -62,9 +75,28 @@ TEST(LetterTree, ShapesFollowInsertionOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    const Filed filed = file_forms(c.forms);
+    Filed filed = file_forms(c.forms);
     EXPECT_EQ(dump_filed(filed), c.expected);
+    filed.tree.trim();
+    EXPECT_EQ(dump_filed(filed), c.expected);
+    expect_children_consecutive(filed.tree);
   }
+}
+
+TEST(LetterTree, TrimmedTreeGrowsWhereItsNodesWereRenumbered) {
+  // Filing numbers the nodes root, a, b, c; trimming makes it root, a, c, b.
+  Filed filed = file_forms({"ab", "c"});
+  filed.tree.trim();
+  expect_children_consecutive(filed.tree);
+  for (const char* form : {"ad", "cx", "abz"}) {
+    const auto item = static_cast<std::int32_t>(filed.texts.size());
+    filed.texts.push_back(std::to_string(item));
+    filed.tree.insert_form(form, item, JoinItems{&filed.texts});
+  }
+  EXPECT_EQ(dump_filed(filed), "a(b(=0z(=4))d(=2))c(=1x(=3))");
+  filed.tree.trim();
+  EXPECT_EQ(dump_filed(filed), "a(b(=0z(=4))d(=2))c(=1x(=3))");
+  expect_children_consecutive(filed.tree);
 }
 
 TEST(LetterTree, RootLettersAreTheFirstLettersInOrder) {
