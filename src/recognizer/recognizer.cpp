@@ -120,13 +120,30 @@ Recognizer::Recognizer(const Language& language)
     }
   }
   if (null_symbol_ != 0) null_bit_ = bit_of(null_symbol_);
+  std::vector<std::int32_t> order;  // tree nodes in breadth-first order
   for (const LexiconSection& section : lexicon_.sections) {
-    node_bits_offset_.push_back(node_bits_.size());
-    for (std::int32_t node = 0; node < section.tree.node_count(); ++node) {
-      std::uint64_t bits = 0;
-      for (const char letter : section.tree.letters(node)) bits |= bit_of(letter);
-      node_bits_.push_back(bits);
+    const LetterTree& tree = section.tree;
+    if (tree.empty()) {
+      section_root_.push_back(NO_NODE);
+      continue;
     }
+    const auto base = static_cast<std::int32_t>(node_facts_.size());
+    section_root_.push_back(base);
+    order.assign(1, LetterTree::ROOT);
+    node_letters_.push_back('\0');
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string_view letters = tree.letters(order[i]);
+      std::uint64_t bits = 0;
+      for (const char letter : letters) bits |= bit_of(letter);
+      node_facts_.push_back(
+          NodeFacts{bits, tree.item(order[i]), base + static_cast<std::int32_t>(order.size())});
+      for (std::size_t k = 0; k < letters.size(); ++k) {
+        order.push_back(tree.child_at(order[i], static_cast<int>(k)));
+      }
+      node_letters_.append(letters);
+    }
+    node_facts_.push_back(NodeFacts{0, NO_ITEM, base + static_cast<std::int32_t>(order.size())});
+    node_letters_.push_back('\0');
   }
 
   for (const std::size_t offset : table_offset_) rule_tables_.push_back(table_.data() + offset);
@@ -352,7 +369,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   }
   gloss_.clear();
   depth_ = 0;
-  push_frame(initial, LetterTree::ROOT, states, 0, 0, 0, false);
+  push_frame(initial, section_root_[static_cast<std::size_t>(initial)], states, 0, 0, 0, false);
   search();
   results_ = nullptr;
 }
@@ -387,9 +404,8 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_
   const std::int32_t outer = depth_ > 0 ? frames_[depth_ - 1].entered_at : -1;
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
-  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(section)].tree;
-  frame.letter_mask =
-      node_bits_[node_bits_offset_[static_cast<std::size_t>(section)] + static_cast<std::size_t>(node)];
+  const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
+  frame.letter_mask = facts.letter_bits;
   frame.input = input;
   frame.lexical_length = lexical_length;
   frame.gloss_length = gloss_length;
@@ -400,25 +416,23 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_
   const bool enters = by_alternation || index == 0;
   frame.entered_at = enters ? index : outer;
   frame.outer_entry = enters ? outer : -1;
-  frame.entry = tree.item(node);
+  frame.entry = facts.entry;
   frame.cursor = 0;
   frame.phase = ENTRIES;
   frame.continued = false;
   frame.by_alternation = by_alternation;
 }
 
-bool Recognizer::leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
-                               std::size_t input) const {
-  if (tree.item(node) != NO_ITEM) return false;
+bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
+  const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
+  if (facts.entry != NO_ITEM) return false;
   std::uint64_t wanted = null_surface_bits_ | null_bit_;
   if (input < word_.size()) {
     const unsigned char surface = byte_of(word_[input]);
     if (surface_lexical_null_[surface]) return false;
     wanted |= surface_bits_[surface];
   }
-  const std::uint64_t bits =
-      node_bits_[node_bits_offset_[static_cast<std::size_t>(section)] + static_cast<std::size_t>(node)];
-  return (bits & wanted) == 0;
+  return (facts.letter_bits & wanted) == 0;
 }
 
 void Recognizer::pop_frame() {
@@ -464,7 +478,8 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
                      message_word_.c_str(), name.c_str());
     }
   } else {
-    push_frame(section, LetterTree::ROOT, from.states, from.input, from.lexical_length, gloss_length, true);
+    push_frame(section, section_root_[static_cast<std::size_t>(section)], from.states, from.input,
+               from.lexical_length, gloss_length, true);
     pushed = true;
   }
   if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
@@ -514,15 +529,14 @@ bool Recognizer::run_entries() {
 bool Recognizer::run_null_surface() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
-  const LetterTree& tree = tree_of(frame);
   const std::size_t count = (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
   while (frame.cursor < count) {
     const int k = null_surface_pairs_[frame.cursor++];
     const char lexical = pair_lexical_[k];
-    const std::int32_t child = child_of(frame, tree, lexical);
+    const std::int32_t child = child_of(frame, lexical);
     if (child == NO_NODE) continue;
     const std::int32_t states = step_pair(frame.states, k);
-    if (states < 0 || leads_nowhere(tree, frame.section, child, frame.input)) continue;
+    if (states < 0 || leads_nowhere(child, frame.input)) continue;
     write_lexical(frame.lexical_length, lexical);
     push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
                frame.gloss_length, false);
@@ -541,7 +555,6 @@ bool Recognizer::run_surface() {
       frame.input < word_.size() ? byte_of(word_[frame.input]) : 0;  // 0: no pair has it
   if (frame.input < word_.size() &&
       ((frame.letter_mask & surface_bits_[surface]) != 0 || surface_lexical_null_[surface])) {
-    const LetterTree& tree = tree_of(frame);
     const std::uint32_t first = surface_start_[surface];
     const std::uint32_t count = surface_start_[surface + 1u] - first;
     while (frame.cursor < count) {
@@ -550,14 +563,14 @@ bool Recognizer::run_surface() {
       std::int32_t next = NO_NODE;
       if (null_symbol_ != 0 && lexical == null_symbol_) {
         // A lexical NULL consumes no letter of the tree.
-        if (frame.continued && child_of(frame, tree, lexical) == NO_NODE) continue;
+        if (frame.continued && child_of(frame, lexical) == NO_NODE) continue;
         next = frame.node;
       } else {
-        next = child_of(frame, tree, lexical);
+        next = child_of(frame, lexical);
         if (next == NO_NODE) continue;
       }
       const std::int32_t states = step_pair(frame.states, k);
-      if (states < 0 || leads_nowhere(tree, frame.section, next, frame.input + 1)) continue;
+      if (states < 0 || leads_nowhere(next, frame.input + 1)) continue;
       write_lexical(frame.lexical_length, lexical);
       push_frame(frame.section, next, states, frame.input + 1, frame.lexical_length + 1,
                  frame.gloss_length, false);
@@ -573,8 +586,8 @@ bool Recognizer::run_null_letter() {
   Frame& frame = frames_[depth];
   frame.phase = DONE;
   if ((frame.letter_mask & null_bit_) == 0) return false;
-  const std::int32_t child = child_of(frame, tree_of(frame), null_symbol_);
-  if (child == NO_NODE || leads_nowhere(tree_of(frame), frame.section, child, frame.input)) {
+  const std::int32_t child = child_of(frame, null_symbol_);
+  if (child == NO_NODE || leads_nowhere(child, frame.input)) {
     return false;
   }
   push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,

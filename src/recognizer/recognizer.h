@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,7 +75,7 @@ class Recognizer {
     std::size_t gloss_length;
     std::int32_t states;   // the rule states, as an interned vector
     std::int32_t section;  // the section the position is in
-    std::int32_t node;     // a node of that section's tree
+    std::int32_t node;     // a node of that section's tree, as an index into node_facts_
     std::uint32_t results_before;  // results found before this frame began
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
@@ -86,6 +87,14 @@ class Recognizer {
     Phase phase;
     bool continued;
     bool by_alternation;  // entered through a continuation class
+  };
+
+  // What a step into a node looks at (node_facts_).
+  struct NodeFacts {
+    std::uint64_t letter_bits;  // bit_of each letter of the node's children
+    std::int32_t entry;         // the head of its entry list
+    // The node's children are first .. the next node's first - 1.
+    std::int32_t first;
   };
 
   void compile_rules();
@@ -103,25 +112,28 @@ class Recognizer {
   HOT_INLINE std::int32_t step_pair(std::int32_t states, int k);
 
   std::uint64_t bit_of(char letter) const { return letter_bits_[static_cast<unsigned char>(letter)]; }
-  const LetterTree& tree_of(const Frame& frame) const {
-    return lexicon_.sections[static_cast<std::size_t>(frame.section)].tree;
-  }
   // The child of the frame's node for `letter`, or NO_NODE.
-  std::int32_t child_of(const Frame& frame, const LetterTree& tree, char letter) const {
+  std::int32_t child_of(const Frame& frame, char letter) const {
     if ((frame.letter_mask & bit_of(letter)) == 0) return NO_NODE;
+    const auto at = static_cast<std::size_t>(frame.node);
+    const auto first = static_cast<std::size_t>(node_facts_[at].first);
+    const auto end = static_cast<std::size_t>(node_facts_[at + 1].first);
     // Most nodes have a few letters, where a plain scan beats a library call.
-    const std::string_view letters = tree.letters(frame.node);
-    if (letters.size() > 8) return tree.child(frame.node, letter);
-    for (std::size_t k = 0; k < letters.size(); ++k) {
-      if (letters[k] == letter) return tree.child_at(frame.node, static_cast<int>(k));
+    if (end - first > 8) {
+      const void* found = std::memchr(node_letters_.data() + first, letter, end - first);
+      return found == nullptr ? NO_NODE
+                              : static_cast<std::int32_t>(static_cast<const char*>(found) -
+                                                          node_letters_.data());
+    }
+    for (std::size_t k = first; k < end; ++k) {
+      if (node_letters_[k] == letter) return static_cast<std::int32_t>(k);
     }
     return NO_NODE;
   }
 
   // True when a frame at `node` with `input` left would try nothing: no
   // entry ends there and no step can apply. Such a frame is never pushed.
-  HOT_INLINE bool leads_nowhere(const LetterTree& tree, std::int32_t section, std::int32_t node,
-                     std::size_t input) const;
+  HOT_INLINE bool leads_nowhere(std::int32_t node, std::size_t input) const;
   void search();
   HOT_INLINE void push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
                              std::size_t input,
@@ -176,10 +188,14 @@ class Recognizer {
   // The bit of each byte in the filters: the first 64 form symbols get one
   // each, so that the filters are exact for all but the largest alphabets.
   std::uint64_t letter_bits_[256] = {};
-  // node_bits_[node_bits_offset_[s] + n]: the letter bits of node n of
-  // section s, made once so that a frame needs no scan of the letters.
-  std::vector<std::uint64_t> node_bits_;
-  std::vector<std::size_t> node_bits_offset_;
+  // The letter trees of all sections, copied once into one breadth-first
+  // numbering where a node's children are consecutive, with what a step
+  // looks at kept together so that trying a child costs one load. Each
+  // section's nodes are followed by one that only ends the last child run;
+  // node_letters_[n] is the letter that leads to node n.
+  std::vector<NodeFacts> node_facts_;
+  std::string node_letters_;
+  std::vector<std::int32_t> section_root_;  // NO_NODE for a section without entries
   const char* pair_lexical_ = nullptr;
   std::vector<const std::int16_t*> rule_tables_;  // table_ + table_offset_[r]
   bool form_symbol_[256] = {};
