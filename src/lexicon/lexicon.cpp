@@ -62,7 +62,7 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss) {
   const auto entry = static_cast<std::int32_t>(lexicon.entries.size());
   lexicon.entries.push_back(
-      LexiconEntry{NO_ENTRY, NO_ENTRY, std::move(form), continuation, std::move(gloss)});
+      LexiconEntry{NO_ENTRY, continuation, std::move(gloss), NO_ENTRY, std::move(form)});
   lexicon.sections[section].tree.insert_form(
       lexicon.entries[entry].form, entry,
       [&lexicon](std::int32_t added, std::int32_t head) {

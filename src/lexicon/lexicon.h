@@ -26,14 +26,16 @@ inline constexpr std::int32_t NO_ALTERNATION = -1;  // a continuation of BOUNDAR
 inline constexpr std::int32_t NO_SECTION = -1;
 inline constexpr std::int32_t NO_ENTRY = -1;
 
+// What a search reads of an entry comes first, so that it mostly shares one
+// cache line; the form, which only loading and messages read, comes last.
 struct LexiconEntry {
   std::int32_t next_same_form = NO_ENTRY;  // next entry of the node, in file order
-  std::int32_t last_same_form = NO_ENTRY;  // meaningful at the head of a list only
-  std::string form;                        // as written, NULL symbols included
   // An index into Lexicon::alternations; every value outside
   // 0..alternation_count()-1 (NO_ALTERNATION when loaded) means BOUNDARY.
   std::int32_t continuation = NO_ALTERNATION;
-  std::string gloss;  // the text between the delimiters
+  std::string gloss;                       // the text between the delimiters
+  std::int32_t last_same_form = NO_ENTRY;  // meaningful at the head of a list only
+  std::string form;                        // as written, NULL symbols included
 };
 
 struct Alternation {
