@@ -107,6 +107,7 @@ Recognizer::Recognizer(const Language& language)
   // through for nothing, never hold one back.
   unsigned next_bit = 0;
   for (unsigned c = 0; c < BYTE_VALUES; ++c) {
+    own_bit_[c] = form_symbol_[c] && next_bit < 64;
     letter_bits_[c] = std::uint64_t{1} << ((form_symbol_[c] ? next_bit++ : c) & 63u);
   }
   pair_lexical_ = rules_.feasible_lexical.data();
@@ -121,6 +122,7 @@ Recognizer::Recognizer(const Language& language)
   }
   if (null_symbol_ != 0) null_bit_ = bit_of(null_symbol_);
   std::vector<std::int32_t> order;  // tree nodes in breadth-first order
+  std::vector<int> positions;       // a node's children in the order they are copied
   for (const LexiconSection& section : lexicon_.sections) {
     const LetterTree& tree = section.tree;
     if (tree.empty()) {
@@ -134,13 +136,26 @@ Recognizer::Recognizer(const Language& language)
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::string_view letters = tree.letters(order[i]);
       std::uint64_t bits = 0;
-      for (const char letter : letters) bits |= bit_of(letter);
-      node_facts_.push_back(
-          NodeFacts{bits, tree.item(order[i]), base + static_cast<std::int32_t>(order.size())});
+      bool own = true;
+      positions.clear();
       for (std::size_t k = 0; k < letters.size(); ++k) {
-        order.push_back(tree.child_at(order[i], static_cast<int>(k)));
+        bits |= bit_of(letters[k]);
+        own = own && own_bit_[byte_of(letters[k])];
+        positions.push_back(static_cast<int>(k));
       }
-      node_letters_.append(letters);
+      // Children in bit order let child_of count bits instead of scanning.
+      if (own) {
+        std::sort(positions.begin(), positions.end(), [&](int a, int b) {
+          return bit_of(letters[static_cast<std::size_t>(a)]) <
+                 bit_of(letters[static_cast<std::size_t>(b)]);
+        });
+      }
+      const auto first = base + static_cast<std::int32_t>(order.size());
+      node_facts_.push_back(NodeFacts{bits, tree.item(order[i]), own ? first : ~first});
+      for (const int k : positions) {
+        order.push_back(tree.child_at(order[i], k));
+        node_letters_.push_back(letters[static_cast<std::size_t>(k)]);
+      }
     }
     node_facts_.push_back(NodeFacts{0, NO_ITEM, base + static_cast<std::int32_t>(order.size())});
     node_letters_.push_back('\0');

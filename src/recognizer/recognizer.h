@@ -11,6 +11,7 @@
 // (the text of ERROR 800 and the trace), to `log` when one is given.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +94,9 @@ class Recognizer {
   struct NodeFacts {
     std::uint64_t letter_bits;  // bit_of each letter of the node's children
     std::int32_t entry;         // the head of its entry list
-    // The node's children are first .. the next node's first - 1.
+    // The node's children are first .. the next node's first - 1. Stored
+    // as ~first when a child's letter has no bit of its own (own_bit_);
+    // otherwise the children stand in the order of their letters' bits.
     std::int32_t first;
   };
 
@@ -114,10 +117,18 @@ class Recognizer {
   std::uint64_t bit_of(char letter) const { return letter_bits_[static_cast<unsigned char>(letter)]; }
   // The child of the frame's node for `letter`, or NO_NODE.
   std::int32_t child_of(const Frame& frame, char letter) const {
-    if ((frame.letter_mask & bit_of(letter)) == 0) return NO_NODE;
+    const std::uint64_t bit = bit_of(letter);
+    if ((frame.letter_mask & bit) == 0) return NO_NODE;
     const auto at = static_cast<std::size_t>(frame.node);
-    const auto first = static_cast<std::size_t>(node_facts_[at].first);
-    const auto end = static_cast<std::size_t>(node_facts_[at + 1].first);
+    const std::int32_t stored = node_facts_[at].first;
+    if (stored >= 0 && own_bit_[static_cast<unsigned char>(letter)]) {
+      // Only this letter has this bit, so the child exists; the children
+      // with lower bits come before it.
+      return stored + std::popcount(frame.letter_mask & (bit - 1));
+    }
+    const std::int32_t stored_end = node_facts_[at + 1].first;
+    const auto first = static_cast<std::size_t>(stored >= 0 ? stored : ~stored);
+    const auto end = static_cast<std::size_t>(stored_end >= 0 ? stored_end : ~stored_end);
     // Most nodes have a few letters, where a plain scan beats a library call.
     if (end - first > 8) {
       const void* found = std::memchr(node_letters_.data() + first, letter, end - first);
@@ -188,6 +199,8 @@ class Recognizer {
   // The bit of each byte in the filters: the first 64 form symbols get one
   // each, so that the filters are exact for all but the largest alphabets.
   std::uint64_t letter_bits_[256] = {};
+  // The bytes whose bit no other byte has: the first 64 form symbols.
+  bool own_bit_[256] = {};
   // The letter trees of all sections, copied once into one breadth-first
   // numbering where a node's children are consecutive, with what a step
   // looks at kept together so that trying a child costs one load. Each

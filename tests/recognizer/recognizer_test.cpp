@@ -314,6 +314,45 @@ TEST(Recognizer, RecognizesAWordOfAMegabyte) {
   EXPECT_EQ(err.contents(), "");
 }
 
+TEST(Recognizer, FindsChildrenAmongMoreThan64Letters) {
+  // Letters past the 64th share filter bits with earlier ones, so some
+  // children can only be told apart by their letters. Forms are filed last
+  // letter first so that no node has its children in the alphabet's order.
+  std::string alphabet;
+  for (int b = 0x41; b < 0x41 + 100; ++b) alphabet.push_back(static_cast<char>(b));
+  Language language;
+  set_rules(language.rules, alphabet, '0', '#', {accept_all(alphabet + "#", alphabet + "#")});
+  std::vector<testing::EntrySpec> entries;
+  const auto second = [&](std::size_t i) { return alphabet[(i * 7) % 64]; };
+  for (std::size_t i = alphabet.size(); i-- > 1;) {
+    entries.push_back({std::string(1, alphabet[i]), "#", "one" + std::to_string(i)});
+    entries.push_back({std::string{alphabet[i], second(i)}, "#", "two" + std::to_string(i)});
+  }
+  for (std::size_t j = 64; j-- > 0;) {  // 'A' gets 64 children with bits of their own
+    entries.push_back({std::string{'A', alphabet[j]}, "#", "A" + std::to_string(j)});
+  }
+  add_entries(language.lexicon, "INITIAL", entries);
+  finish_lexicon(language.lexicon);
+  Recognizer recognizer(language);
+  testing::CapturedStream err;
+  RecognitionResults results;
+  const auto gloss_of = [&](const std::string& word) {
+    recognizer.recognize(word, false, nullptr, err.get(), results);
+    return results.size() == 1 ? results[0].gloss : std::to_string(results.size()) + " results";
+  };
+  for (std::size_t i = 1; i < alphabet.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gloss_of(std::string(1, alphabet[i])), "one" + std::to_string(i));
+    EXPECT_EQ(gloss_of(std::string{alphabet[i], second(i)}), "two" + std::to_string(i));
+    EXPECT_EQ(gloss_of(std::string{alphabet[i], alphabet[(i * 7 + 1) % 64]}), "0 results");
+  }
+  for (std::size_t j = 0; j < 64; ++j) {
+    EXPECT_EQ(gloss_of(std::string{'A', alphabet[j]}), "A" + std::to_string(j));
+  }
+  EXPECT_EQ(gloss_of(std::string{'A', alphabet[64]}), "0 results");
+  EXPECT_EQ(err.contents(), "");
+}
+
 TEST(Recognizer, TwoLanguagesSideBySide) {
   const Language order = make_order_language();
   const Language compound = make_compound_language();
