@@ -15,8 +15,10 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `name` for reading. A directory opens on this system and then reads
-// as nothing, so it is refused like a file that cannot be opened.
+// Opens `name` in the C stream mode `mode`. A directory opens for reading on
+// this system and then reads as nothing, so it is refused like a file that
+// cannot be opened.
+FilePtr open_file(const std::string& name, const char* mode);
 FilePtr open_for_reading(const std::string& name);
 
 }  // namespace varno

@@ -167,10 +167,7 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
           return nullptr;
         }
         if (consent == Consent::Yes) {
-          // A folder opens for reading here but yields no text: it fails.
-          FilePtr f(std::fopen(path.c_str(), mode));
-          struct stat st;
-          if (f && fstat(fileno(f.get()), &st) == 0 && !S_ISDIR(st.st_mode)) {
+          if (FilePtr f = open_file(path, mode)) {
             name = answer;
             return f;
           }

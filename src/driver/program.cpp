@@ -45,7 +45,7 @@ int run_program(int argc, char* argv[]) {
   TerminalConsole console;
   FileDialogue dialogue{stdin, stderr, &console};
   if (const int status = start_up(state, dialogue, stdout, stderr)) return status;
-  return process_words(state, state.text_control, dialogue,
+  return process_words(state, dialogue,
                        {stdout, stderr, isatty(STDOUT_FILENO) == 0});
 }
 

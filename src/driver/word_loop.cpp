@@ -52,15 +52,16 @@ bool is_duplicate_result(const RecognitionResult& result, const WordRecord& reco
   return false;
 }
 
-int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+int process_words(ProgramState& state, FileDialogue& dialogue,
                   const WordLoopStreams& streams) {
   ResultCache cache(RESULT_CACHE_ENTRIES);
-  return process_words(state, text_control, dialogue, streams, cache);
+  return process_words(state, dialogue, streams, cache);
 }
 
-int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+int process_words(ProgramState& state, FileDialogue& dialogue,
                   const WordLoopStreams& streams, ResultCache& cache) {
   RunSettings& settings = state.settings;
+  const TextControl& text_control = state.text_control;
   std::string input_name = settings.input_file.value_or("");
   FilePtr input = ufopen(input_name, "r", dialogue);
   if (!input) return 2;

@@ -11,7 +11,6 @@
 namespace varno {
 
 struct ProgramState;
-struct TextControl;
 struct FileDialogue;
 
 // True when some position n of the record's lists holds both the result's
@@ -33,10 +32,10 @@ struct WordLoopStreams {
 // A failed output ends the program with status 1 when it is noticed.
 // Recognition results are kept in `cache` while the trace is off; a word
 // whose recognition wrote anything is never taken from it.
-int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+int process_words(ProgramState& state, FileDialogue& dialogue,
                   const WordLoopStreams& streams, ResultCache& cache);
 // The same with a cache of RESULT_CACHE_ENTRIES entries.
-int process_words(ProgramState& state, const TextControl& text_control, FileDialogue& dialogue,
+int process_words(ProgramState& state, FileDialogue& dialogue,
                   const WordLoopStreams& streams);
 
 }  // namespace varno

@@ -70,7 +70,7 @@ LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_
   LoopRun run;
   EXPECT_EQ(start_up(state, dialogue, out.get(), err.get()), 0) << err.contents();
   ResultCache cache(cache_entries);
-  run.status = process_words(state, state.text_control, dialogue, {out.get(), err.get(), true},
+  run.status = process_words(state, dialogue, {out.get(), err.get(), true},
                              cache);
   state.settings.log_stream.reset();
   run.database = testing::read_file(folder + tag + ".db");
