@@ -19,8 +19,11 @@ A case is a folder:
   native-only   optional: skip the case (exit status 77) when the program is
                 built with AddressSanitizer, which cannot run under a limit
                 on its address space.
+  program       optional: the name of a companion program (varno-lookup,
+                say) built beside --program, run in its place.
 
-The program runs with argv[0] "varno", in a new session (no controlling
+The program runs with argv[0] its own name ("varno" unless `program` names
+another), in a new session (no controlling
 terminal) and with standard input never a terminal. Bytes are compared
 exactly; a difference is shown as a diff in which bytes outside printable
 ASCII appear as \\xNN escapes.
@@ -101,6 +104,10 @@ def run_case(program, case, update):
         print("%s: skipped under AddressSanitizer" % name)
         return SKIPPED
     args = parse_args_file(read_bytes(os.path.join(case, "args")))
+    tool = read_bytes(os.path.join(case, "program")).strip()
+    if tool:
+        program = os.path.join(os.path.dirname(program), tool.decode())
+    argv0 = os.path.basename(program).encode()
     stdin_path = os.path.join(case, "stdin")
     limits = limits_from(case)
 
@@ -124,7 +131,7 @@ def run_case(program, case, update):
 
         stdin = open(stdin_path, "rb") if os.path.exists(stdin_path) else subprocess.DEVNULL
         try:
-            proc = subprocess.run([b"varno"] + args, executable=program, cwd=work,
+            proc = subprocess.run([argv0] + args, executable=program, cwd=work,
                                   stdin=stdin, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, start_new_session=True,
                                   preexec_fn=preexec, timeout=120)
