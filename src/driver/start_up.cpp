@@ -1,8 +1,8 @@
 #include "driver/start_up.h"
 
+#include "common/file_name.h"
 #include "common/file_opener.h"
 #include "driver/control_file.h"
-#include "driver/file_name.h"
 #include "lexicon/lexicon_loader.h"
 #include "rules/rules_loader.h"
 

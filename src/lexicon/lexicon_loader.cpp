@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "common/file_handle.h"
+#include "common/file_name.h"
 #include "common/text_scan.h"
-#include "driver/file_name.h"
-#include "rules/token_reader.h"
+#include "common/token_reader.h"
 
 namespace varno {
 

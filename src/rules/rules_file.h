@@ -9,7 +9,7 @@
 
 #include "common/messages.h"
 #include "rules/rule_set.h"
-#include "rules/token_reader.h"
+#include "common/token_reader.h"
 
 namespace varno {
 

@@ -1,4 +1,4 @@
-#include "driver/file_name.h"
+#include "common/file_name.h"
 
 namespace varno {
 

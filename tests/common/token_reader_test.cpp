@@ -1,4 +1,4 @@
-#include "rules/token_reader.h"
+#include "common/token_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
