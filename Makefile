@@ -1,6 +1,8 @@
 # Each command of the README is one target here.
-#   make              build the program (build/varno)
-#   make test         configure, build and run every test
+#   make              build the programs (build/varno and the companion tools);
+#                     needs only the compiler, CMake and make
+#   make test         install what the tests need if it is missing (as root or
+#                     with sudo -n), then configure, build and run every test
 #   make demo         build and analyse the bundled example, printing the database
 #   make test SANITIZE=1
 #                     the same under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -8,6 +10,8 @@
 #   make fuzz FUZZ_SECONDS=60 [FUZZ_FLAGS="-seed=1 -runs=20000"]
 #                     build the fuzz targets with clang++ (in build-fuzz/) and run
 #                     each for FUZZ_SECONDS; FUZZ_TARGETS=name... picks some
+#   make install [PREFIX=/usr/local] [DESTDIR=...]
+#                     install the programs, their man pages and the examples
 #   make bench        generate the whole-program benchmark (in build/bench-whole/),
 #                     check it, run the program on it and append the figures to
 #                     bench/whole_program/RESULTS.md; BENCH_FLAGS="--profile
@@ -21,27 +25,35 @@ else
 BUILD ?= build
 endif
 
+PREFIX ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all configure test demo fuzz bench clean
+.PHONY: all configure test demo install fuzz bench clean
 
 all: configure
-	cmake --build $(BUILD) -j $(JOBS) --target varno
+	cmake --build $(BUILD) -j $(JOBS) --target varno_programs
 
 configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-test: configure
+# The tests are required here, and ctest fails when it finds none, so that
+# `make test` can never pass without running them.
+test:
+	sh .ci/install-test-packages
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVARNO_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The output goes to a fresh file each time, so the overwrite question of an
 # earlier run's output never stops the demo.
 demo: all
 	@rm -f $(BUILD)/demo/tiru.db && mkdir -p $(BUILD)/demo
-	cd examples && ../$(BUILD)/varno -x tiru -i tiru.txt -o ../$(BUILD)/demo/tiru.db
+	cd examples && $(abspath $(BUILD))/varno -x tiru -i tiru.txt -o $(abspath $(BUILD))/demo/tiru.db
 	@echo "=== $(BUILD)/demo/tiru.db"
 	@cat $(BUILD)/demo/tiru.db
 
