@@ -9,7 +9,7 @@
 #include "common/file_handle.h"
 #include "common/file_opener.h"
 #include "driver/control_file.h"
-#include "driver/file_name.h"
+#include "common/file_name.h"
 #include "output/corpus_report.h"
 #include "output/database_diff.h"
 #include "output/database_reader.h"
