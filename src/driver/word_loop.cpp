@@ -16,23 +16,6 @@ namespace {
 constexpr int DOTS_PER_LINE = 79;
 constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
 
-// Takes the results over into the record's two lists, dropping repeats.
-void take_results(RecognitionResults& results, WordRecord& record) {
-  for (RecognitionResult& result : results) {
-    if (is_duplicate_result(result, record)) continue;
-    record.analyses.push_back(std::move(result.gloss));
-    record.decompositions.push_back(std::move(result.lexical_form));
-  }
-}
-
-// Rewrites each string of `list` with `changes`; a changed string may grow
-// to at most twice its length.
-void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
-                std::FILE* notices) {
-  if (changes.empty()) return;
-  for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
-}
-
 // "AF: %s [%s]\n"; a string ends at its first NUL there, as printf would end it.
 void write_failure(std::FILE* stream, const WordRecord& record) {
   put_bytes(stream, "AF: ");
@@ -43,14 +26,6 @@ void write_failure(std::FILE* stream, const WordRecord& record) {
 }
 
 }  // namespace
-
-bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record) {
-  for (std::size_t n = 0; n < record.analyses.size(); ++n) {
-    if (record.analyses[n] == result.gloss && record.decompositions[n] == result.lexical_form)
-      return true;
-  }
-  return false;
-}
 
 int process_words(ProgramState& state, FileDialogue& dialogue,
                   const WordLoopStreams& streams) {
@@ -104,8 +79,7 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
         if (log) write_failure(log, record);
         dots = 0;
       }
-      change_all(record.analyses, settings.analysis_changes, scratch, streams.out);
-      change_all(record.decompositions, settings.decomposition_changes, scratch, streams.out);
+      apply_result_changes(record, settings, scratch, streams.out);
     }
     dtbout(record, output.get(), output_name, settings.write_word_field, marker, streams.err);
   }

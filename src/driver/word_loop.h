@@ -4,18 +4,13 @@
 
 #include <cstdio>
 
-#include "recognizer/recognition_result.h"
+#include "driver/word_analysis.h"
 #include "recognizer/result_cache.h"
-#include "textin/word_record.h"
 
 namespace varno {
 
 struct ProgramState;
 struct FileDialogue;
-
-// True when some position n of the record's lists holds both the result's
-// gloss (among the analyses) and its lexical form (among the decompositions).
-bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record);
 
 // Where the loop writes: progress dots and failed words to `err`, a copy of
 // the failed words to `out` when `copy_failures` (standard output is not a

@@ -86,8 +86,9 @@ struct SourceFile {
 
 class LexiconLoader {
  public:
-  LexiconLoader(Language& language, int comment_char, std::FILE* err)
-      : rules_(language.rules), lexicon_(language.lexicon), comment_char_(comment_char), err_(err) {}
+  LexiconLoader(Language& language, int comment_char, std::FILE* err, bool announce)
+      : rules_(language.rules), lexicon_(language.lexicon), comment_char_(comment_char), err_(err),
+        announce_(announce) {}
 
   // The whole load; false after an error (the caller empties the lexicon).
   bool load(const std::string& file_name);
@@ -123,6 +124,7 @@ class LexiconLoader {
   Lexicon& lexicon_;
   int comment_char_;
   std::FILE* err_;
+  bool announce_;
   std::unique_ptr<SourceFile> main_;
   std::unique_ptr<SourceFile> included_;
 };
@@ -134,7 +136,7 @@ bool LexiconLoader::load(const std::string& file_name) {
                    file_name.c_str());
     return false;
   }
-  std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
+  if (announce_) std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
   main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_);
 
   BlockEnd next = block_end(reader().next_token());
@@ -287,9 +289,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
 }  // namespace
 
 int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err) {
+                 std::FILE* err, bool announce) {
   free_lexicon(language);
-  LexiconLoader loader(language, comment_char, err);
+  LexiconLoader loader(language, comment_char, err, announce);
   if (loader.load(file_name)) return 0;
   // The loader's files close as it goes; what it built goes with them.
   free_lexicon(language);

@@ -39,10 +39,10 @@ inline constexpr MessageDef LEXICON_MESSAGES[] = {
 
 // Loads `file_name` into language.lexicon, reading tokens with
 // `comment_char` (a byte value; anything else means no comment character).
-// Writes "Lexicon being loaded from ..." and every numbered message to
-// `err`. Returns 0 when the lexicon was loaded; -1 otherwise, with every
+// Writes every numbered message and, when `announce`, "Lexicon being
+// loaded from ..." to `err`. Returns 0 when the lexicon was loaded; -1 otherwise, with every
 // file it opened closed and the lexicon empty.
 int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err);
+                 std::FILE* err, bool announce = true);
 
 }  // namespace varno

@@ -206,14 +206,15 @@ bool read_declarations(const RulesFile& f) {
 
 }  // namespace
 
-int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err) {
+int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
+               bool announce) {
   FilePtr file = open_for_reading(file_name);
   if (!file) {
     report_message(err, MessageKind::Error, rule_message(200), std::nullopt, nullptr,
                    file_name.c_str());
     return -1;
   }
-  std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
+  if (announce) std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
   clear_rule_set(rules);
   TokenReader reader(file.get(), comment_char);
   const RulesFile f{reader, file_name, err, rules};

@@ -9,10 +9,12 @@
 namespace varno {
 
 // Reads the rules file `file_name` into `rules`, reporting numbered messages
-// 200-243 and the line "Rules being loaded from <name>" on `err`. Returns 0
+// 200-243 and, when `announce`, the line "Rules being loaded from <name>" on
+// `err`. Returns 0
 // on success, with the feasible pairs computed and the rules checked against
 // them; -1 after a reported error, with `rules` left empty (or untouched
 // when the file could not be opened). `comment_char` is a byte value 0-255.
-int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err);
+int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
+               bool announce = true);
 
 }  // namespace varno

@@ -74,7 +74,7 @@ void CasePairBuilder::add_case_pairs(std::string_view text, std::string& word_ch
 void CasePairBuilder::finish_case_pairs(TextControl& control, std::FILE* listing) const {
   control.special_lower = lower_;
   control.special_upper = upper_;
-  if (lower_.empty()) return;
+  if (lower_.empty() || !listing) return;
   std::fprintf(listing, "\n\t      Special lowercase alphas = %s", lower_.c_str());
   std::fprintf(listing, "\n\tCorresponding uppercase alphas = %s", upper_.c_str());
 }

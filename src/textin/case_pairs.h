@@ -37,7 +37,7 @@ class CasePairBuilder {
   // pairs are refused.
   void add_case_pairs(std::string_view text, std::string& word_chars, std::FILE* notices);
   // Stores the pairs in `control` and, when there are any, lists them on
-  // `listing`.
+  // `listing` (none: no listing).
   void finish_case_pairs(TextControl& control, std::FILE* listing) const;
 
   const std::string& lower() const { return lower_; }

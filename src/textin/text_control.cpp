@@ -157,7 +157,7 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
   }
 
   std::fflush(out);
-  list_word_chars(word_chars, streams.listing);
+  if (streams.listing) list_word_chars(word_chars, streams.listing);
   control.word_chars = std::move(word_chars);
   pairs.finish_case_pairs(control, streams.listing);
   if (!bar_codes.empty()) control.bar_codes = std::move(bar_codes);

@@ -48,7 +48,7 @@ struct TextControl {
 // Where the loader writes: notices ("\nSETUP TEXT: ", "\nWarning: " and the
 // change and class notices) and the listings of the word-formation
 // characters and case pairs. The program passes standard output and
-// standard error.
+// standard error; a null `listing` leaves the listings out.
 struct TextControlStreams {
   std::FILE* notices;
   std::FILE* listing;

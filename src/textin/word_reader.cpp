@@ -32,6 +32,14 @@ constexpr std::size_t TEXT_CHANGE_ROOM = 299;
 
 }  // namespace
 
+void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
+                       std::FILE* notices) {
+  record.analysis_form = record.word;
+  if (!control.text_changes.empty())
+    apply_changes(record.analysis_form, control.text_changes, scratch, notices,
+                  std::max(TEXT_CHANGE_ROOM, 2 * record.word.size()));
+}
+
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list) {
   for (const std::string& m : list)
     if (m == marker) return true;
@@ -183,10 +191,7 @@ bool WordReader::next_word(WordRecord& record) {
     return false;
   }
   if (record.has_word()) {
-    record.analysis_form = record.word;
-    if (!control_.text_changes.empty())
-      apply_changes(record.analysis_form, control_.text_changes, scratch_, streams_.notices,
-                    std::max(TEXT_CHANGE_ROOM, 2 * record.word.size()));
+    set_analysis_form(record, control_, scratch_, streams_.notices);
     ++words_read_;
   }
   return true;

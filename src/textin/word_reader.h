@@ -29,6 +29,11 @@ namespace varno {
 // True when `list` holds a string equal to `marker`.
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list);
 
+// Sets the record's analysis form: its word after the text changes of
+// `control`, with their notices to `notices`.
+void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
+                       std::FILE* notices);
+
 // Where the reader writes: `count` receives the "\nINPUT: %d word%s
 // processed.\n" line at the end of the text when `count_at_end` is set (the
 // program sets it when standard output is not a terminal); `notices`

@@ -1,0 +1,37 @@
+#include "driver/word_analysis.h"
+
+namespace varno {
+
+namespace {
+
+void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
+                std::FILE* notices) {
+  if (changes.empty()) return;
+  for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
+}
+
+}  // namespace
+
+bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record) {
+  for (std::size_t n = 0; n < record.analyses.size(); ++n) {
+    if (record.analyses[n] == result.gloss && record.decompositions[n] == result.lexical_form)
+      return true;
+  }
+  return false;
+}
+
+void take_results(RecognitionResults& results, WordRecord& record) {
+  for (RecognitionResult& result : results) {
+    if (is_duplicate_result(result, record)) continue;
+    record.analyses.push_back(std::move(result.gloss));
+    record.decompositions.push_back(std::move(result.lexical_form));
+  }
+}
+
+void apply_result_changes(WordRecord& record, const RunSettings& settings, ChangeScratch& scratch,
+                          std::FILE* notices) {
+  change_all(record.analyses, settings.analysis_changes, scratch, notices);
+  change_all(record.decompositions, settings.decomposition_changes, scratch, notices);
+}
+
+}  // namespace varno

@@ -1,0 +1,31 @@
+// The steps of the word loop between the recognizer and the output: a
+// word's results become its analyses and decompositions, repeats dropped,
+// and the analysis and decomposition changes rewrite them. The word loop
+// and the look-up tool share them, so that a word looked up gets exactly
+// the analyses it gets in a text.
+#pragma once
+
+#include <cstdio>
+
+#include "changes/change.h"
+#include "driver/run_settings.h"
+#include "recognizer/recognition_result.h"
+#include "textin/word_record.h"
+
+namespace varno {
+
+// True when some position n of the record's lists holds both the result's
+// gloss (among the analyses) and its lexical form (among the decompositions).
+bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record);
+
+// Moves the results' glosses into the record's analyses and their lexical
+// forms into its decompositions, in order, passing over repeats.
+void take_results(RecognitionResults& results, WordRecord& record);
+
+// Rewrites every analysis with the analysis changes and every decomposition
+// with the decomposition changes of `settings`; a string may grow to at most
+// twice its length. Notices go to `notices`.
+void apply_result_changes(WordRecord& record, const RunSettings& settings, ChangeScratch& scratch,
+                          std::FILE* notices);
+
+}  // namespace varno

@@ -1,0 +1,62 @@
+#include "driver/word_lookup.h"
+
+#include "driver/word_analysis.h"
+#include "recognizer/explaining_search.h"
+#include "common/stream_write.h"
+#include "textin/word_reader.h"
+
+namespace varno {
+
+WordLookup::WordLookup(const ProgramState& state, bool raw, bool explain, std::FILE* err)
+    : state_(state),
+      raw_(raw),
+      err_(err),
+      recognizer_(state.language),
+      case_map_(state.text_control.special_lower, state.text_control.special_upper) {
+  if (explain) explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_);
+}
+
+WordLookup::~WordLookup() = default;
+
+const WordRecord& WordLookup::analyse(std::string_view word) {
+  record_.clear();
+  record_.word.assign(word);
+  if (raw_) {
+    record_.analysis_form = record_.word;
+  } else {
+    const TextControl& control = state_.text_control;
+    case_map_.fold_case(record_.word, control.note_capitals, control.mark_internal_caps);
+    set_analysis_form(record_, control, scratch_, err_);
+  }
+  // An empty line is no word, as a text has none.
+  if (word.empty()) return record_;
+  recognizer_.recognize(record_.analysis_form, false, nullptr, err_, results_);
+  take_results(results_, record_);
+  if (!raw_) apply_result_changes(record_, state_.settings, scratch_, err_);
+  return record_;
+}
+
+void WordLookup::process(std::string_view word, std::FILE* out) {
+  const WordRecord& record = analyse(word);
+  if (record.analyses.empty()) write_fields(out, word, "+?");
+  for (std::size_t n = 0; n < record.analyses.size(); ++n)
+    write_fields(out, word, record.analyses[n], record.decompositions[n]);
+  if (explainer_) {
+    if (word.empty()) {
+      std::fputs("# an empty line is no word\n", out);
+    } else {
+      for (const std::string& line : explainer_->explain(record.analysis_form)) {
+        put_bytes(out, line);
+        std::fputc('\n', out);
+      }
+    }
+  }
+  std::fputc('\n', out);
+}
+
+std::unique_ptr<ItemTool> make_word_lookup(const ProgramState& state,
+                                           const WordToolOptions& options, std::FILE* err) {
+  return std::make_unique<WordLookup>(state, options.raw, options.own, err);
+}
+
+}  // namespace varno

@@ -1,0 +1,53 @@
+// varno-lookup's work on one word: the word is analysed exactly as the word
+// loop analyses a word of a text (capitals folded, the text changes, the
+// recognizer, repeats dropped, the analysis and decomposition changes), or
+// in raw mode as it stands, with the recognizer's results unchanged. Its
+// lines follow the peers' look-up tools:
+//   WORD<TAB>ANALYSIS<TAB>DECOMPOSITION   one per result, in the recognizer's order
+//   WORD<TAB>+?                           when there is none
+// then, with the explanation on, "# " lines saying why, and an empty line.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "changes/change.h"
+#include "driver/start_up.h"
+#include "driver/word_tool.h"
+#include "recognizer/recognizer.h"
+#include "textin/case_pairs.h"
+#include "textin/word_record.h"
+
+namespace varno {
+
+class ExplainingSearch;
+
+class WordLookup final : public ItemTool {
+ public:
+  // `state` must outlive the lookup; messages go to `err`.
+  WordLookup(const ProgramState& state, bool raw, bool explain, std::FILE* err);
+  ~WordLookup() override;
+
+  void process(std::string_view word, std::FILE* out) override;
+
+  // The analyses and decompositions of `word` (the record's lists).
+  const WordRecord& analyse(std::string_view word);
+
+ private:
+  const ProgramState& state_;
+  bool raw_;
+  std::FILE* err_;
+  Recognizer recognizer_;
+  CaseMap case_map_;
+  ChangeScratch scratch_;
+  WordRecord record_;
+  RecognitionResults results_;
+  std::unique_ptr<ExplainingSearch> explainer_;  // only with the explanation on
+};
+
+// The MakeItemTool of varno-lookup.
+std::unique_ptr<ItemTool> make_word_lookup(const ProgramState& state,
+                                           const WordToolOptions& options, std::FILE* err);
+
+}  // namespace varno

@@ -1,0 +1,109 @@
+#include "driver/word_tool.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/messages.h"
+#include "common/stream_write.h"
+#include "driver/options.h"
+
+namespace varno {
+
+namespace {
+
+constexpr std::size_t STREAM_BUFFER = 1 << 16;
+
+}  // namespace
+
+int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec,
+                            RunSettings& settings, WordToolOptions& options, int error_fd) {
+  const std::string letters = std::string("c:x:ru") + spec.own_option;
+  OptionScanner scanner(error_fd);
+  int errors = 0;
+  for (int letter; (letter = scanner.next_option(argc, argv, letters.c_str())) != OPTIONS_END;) {
+    if (letter == 'c') {
+      settings.comment_char = static_cast<unsigned char>(scanner.option_argument()[0]);
+    } else if (letter == 'x') {
+      settings.control_file = scanner.option_argument();
+    } else if (letter == 'r') {
+      options.raw = true;
+    } else if (letter == 'u') {
+      options.unbuffered = true;
+    } else if (letter == spec.own_option) {
+      options.own = true;
+    } else {
+      ++errors;
+    }
+  }
+  for (int i = scanner.next_index(); i < argc; ++i) options.items.emplace_back(argv[i]);
+  options.from_arguments = !options.items.empty();
+  return errors;
+}
+
+ItemSource::~ItemSource() { std::free(line_); }
+
+bool ItemSource::next(std::string& item) {
+  if (options_.from_arguments) {
+    if (next_argument_ == options_.items.size()) return false;
+    item = options_.items[next_argument_++];
+    return true;
+  }
+  const ssize_t got = getline(&line_, &room_, in_);
+  if (got < 0) return false;
+  auto length = static_cast<std::size_t>(got);
+  if (length > 0 && line_[length - 1] == '\n') {
+    --length;
+    if (length > 0 && line_[length - 1] == '\r') --length;
+  }
+  item.assign(line_, length);
+  return true;
+}
+
+void write_fields(std::FILE* out, std::string_view first, std::string_view second) {
+  put_bytes(out, first);
+  put_char(out, '\t');
+  put_bytes(out, second);
+  put_char(out, '\n');
+}
+
+void write_fields(std::FILE* out, std::string_view first, std::string_view second,
+                  std::string_view third) {
+  put_bytes(out, first);
+  put_char(out, '\t');
+  put_bytes(out, second);
+  put_char(out, '\t');
+  put_bytes(out, third);
+  put_char(out, '\n');
+}
+
+int run_word_tool(int argc, char* argv[], const WordToolSpec& spec, MakeItemTool make) {
+  install_out_of_memory_handler();
+  ProgramState state;
+  WordToolOptions options;
+  if (parse_word_tool_options(argc, argv, spec, state.settings, options) > 0) {
+    std::fputs(spec.usage, stderr);
+    return 2;
+  }
+  // Another program that drives the tool a line at a time must see each
+  // answer before it sends the next word.
+  if (!options.from_arguments && isatty(STDIN_FILENO) != 0) options.unbuffered = true;
+  if (!options.unbuffered) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
+
+  if (const int status = start_up_quietly(state, stderr)) return status;
+  const std::unique_ptr<ItemTool> tool = make(state, options, stderr);
+  ItemSource source(options, stdin);
+  std::string item;
+  while (source.next(item)) {
+    tool->process(item, stdout);
+    if (options.unbuffered) std::fflush(stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write the results to standard output\n", spec.name);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace varno

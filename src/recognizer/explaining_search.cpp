@@ -1,0 +1,330 @@
+// The explaining search follows the recognizer's steps in the recognizer's
+// order, one recursive call per level:
+//   1. the entries ending at the node: through each member section of a
+//      continuation class, or, at the end of the word, as an analysis when
+//      the boundary pair and the final states allow it;
+//   2. the pairs x:NULL for the node's letters;
+//   3. the pairs for the next character of the word (a lexical NULL only
+//      where no continuation class taken here led to an analysis, unless
+//      NULL is a letter of the node);
+//   4. the NULL letter of the node, skipped without a pair.
+// A section entered again at the same place in the word with the same rule
+// states is not followed, as in the recognizer. Every pair tried is kept on
+// a path stack, and every place where a path ends without an analysis is
+// noted with what stopped it; only the stops of the paths that got furthest
+// into the word are kept.
+#include "recognizer/explaining_search.h"
+
+#include <algorithm>
+
+namespace varno {
+
+namespace {
+
+// Deeper than this the search is cut: a path as long as this is no longer
+// something a reader follows, and the call stack must not run out.
+constexpr std::size_t MAX_DEPTH = 20000;
+
+std::string quoted_letters(std::string_view s) { return "[" + std::string(s) + "]"; }
+
+}  // namespace
+
+ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer)
+    : language_(language),
+      rules_(language.rules),
+      lexicon_(language.lexicon),
+      recognizer_(recognizer),
+      quiet_(std::fopen("/dev/null", "w")) {}
+
+std::string ExplainingSearch::rule_text(int rule) const {
+  return "rule " + std::to_string(rule) + " (" +
+         rules_.rules[static_cast<std::size_t>(rule - 1)].name + ")";
+}
+
+std::string ExplainingSearch::place(std::size_t input, bool consumes) const {
+  if (consumes)
+    return "at letter " + std::to_string(input + 1) + " (" + std::string(1, word_[input]) + ")";
+  if (input < word_.size()) return "before letter " + std::to_string(input + 1);
+  return "at the end of the word";
+}
+
+void ExplainingSearch::stop(std::size_t input, std::int32_t section, const std::string& reason) {
+  if (any_stop_ && input < furthest_) return;
+  if (!any_stop_ || input > furthest_) {
+    furthest_ = input;
+    stop_lines_.clear();
+    stop_seen_.clear();
+    any_stop_ = true;
+  }
+  std::string line = "# ";
+  line += section >= 0 ? lexicon_.sections[static_cast<std::size_t>(section)].name : "(start)";
+  line += " " + quoted_letters(lexical_) + ": " + reason;
+  if (stop_seen_.insert(line).second) stop_lines_.push_back(std::move(line));
+}
+
+bool ExplainingSearch::step(char lexical, char surface, std::size_t input, std::int32_t section,
+                            const std::vector<std::int16_t>& states,
+                            std::vector<std::int16_t>& next) {
+  next = states;
+  const int rule = recognizer_.step_rules(lexical, surface, next, quiet_ ? quiet_.get() : stderr);
+  if (rule == 0) return true;
+  const bool consumes = surface != rules_.null_symbol || rules_.null_symbol == 0;
+  std::string reason = rule_text(rule) + " rejects " + std::string(1, lexical) + ":" +
+                       std::string(1, surface) + " in state " +
+                       std::to_string(states[static_cast<std::size_t>(rule - 1)]) + " " +
+                       place(input, consumes);
+  stop(input, section, reason);
+  return false;
+}
+
+bool ExplainingSearch::is_cycle(std::int32_t section, std::size_t input,
+                                const std::vector<std::int16_t>& states) const {
+  for (auto at = entered_.rbegin(); at != entered_.rend() && at->input == input; ++at) {
+    if (at->section == section && at->states == states) return true;
+  }
+  return false;
+}
+
+void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
+  morphemes_.push_back({section, entry});
+  const std::size_t before = results_.size();
+  add_result(lexical_, gloss_, results_, rules_.null_symbol, false, nullptr, nullptr);
+  const RecognitionResult& added = results_.back();
+  const bool repeat = std::find(results_.begin(), results_.begin() + static_cast<long>(before),
+                                added) != results_.begin() + static_cast<long>(before);
+  if (!repeat) {
+    const std::string number = "# " + std::to_string(result_lines_.size() / 2 + 1);
+    std::string aligned = number + " pairs:";
+    for (const auto& [lexical, surface] : pairs_) {
+      aligned += ' ';
+      aligned += lexical;
+      aligned += ':';
+      aligned += surface;
+    }
+    std::string sections = number + " sections:";
+    for (std::size_t m = 0; m < morphemes_.size(); ++m) {
+      const LexiconEntry& e = lexicon_.entries[static_cast<std::size_t>(morphemes_[m].entry)];
+      sections += m == 0 ? " " : ", ";
+      sections += lexicon_.sections[static_cast<std::size_t>(morphemes_[m].section)].name;
+      sections += " " + quoted_letters(e.form);
+      if (!e.gloss.empty()) sections += " " + e.gloss;
+    }
+    result_lines_.push_back(std::move(aligned));
+    result_lines_.push_back(std::move(sections));
+  }
+  morphemes_.pop_back();
+}
+
+int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32_t node,
+                             const std::vector<std::int16_t>& states) {
+  if (++depth_ > MAX_DEPTH) {
+    stop(input, section, "the search was cut at " + std::to_string(MAX_DEPTH) + " levels");
+    --depth_;
+    return 0;
+  }
+  const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(section)].tree;
+  const char null_symbol = rules_.null_symbol;
+  const bool boundary = rules_.boundary_symbol != 0 &&
+                        rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+  int count = 0;
+  bool continued = false;
+  bool tried = false;  // some continuation of this node was looked at
+  std::vector<std::int16_t> next;
+
+  for (std::int32_t e = tree.item(node); e != NO_ENTRY;
+       e = lexicon_.entries[static_cast<std::size_t>(e)].next_same_form) {
+    const LexiconEntry& entry = lexicon_.entries[static_cast<std::size_t>(e)];
+    if (entry.continuation >= 0 && entry.continuation < lexicon_.alternation_count()) {
+      const Alternation& alternation =
+          lexicon_.alternations[static_cast<std::size_t>(entry.continuation)];
+      for (const std::int32_t member : alternation.member_sections) {
+        continued = true;
+        tried = true;
+        const std::string& name = lexicon_.sections[static_cast<std::size_t>(member)].name;
+        if (lexicon_.sections[static_cast<std::size_t>(member)].tree.empty()) {
+          stop(input, section,
+               "alternation " + alternation.name + " names section " + name +
+                   ", which does not exist (it has no entries)");
+          continue;
+        }
+        if (is_cycle(member, input, states)) {
+          stop(input, section,
+               "section " + name + " is entered again with nothing consumed: not followed");
+          continue;
+        }
+        const std::size_t gloss_length = gloss_.size();
+        gloss_ += entry.gloss;
+        morphemes_.push_back({section, e});
+        entered_.push_back({member, input, states});
+        count += search(input, member, LetterTree::ROOT, states);
+        entered_.pop_back();
+        morphemes_.pop_back();
+        gloss_.resize(gloss_length);
+      }
+      continue;
+    }
+    if (input < word_.size()) continue;
+    tried = true;
+    next = states;
+    if (boundary) {
+      const int rule = recognizer_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol, next,
+                                              quiet_ ? quiet_.get() : stderr);
+      if (rule != 0) {
+        stop(input, section,
+             "entry " + quoted_letters(entry.form) + " ends here, but " + rule_text(rule) +
+                 " rejects the word boundary " + std::string(1, rules_.boundary_symbol) + ":" +
+                 std::string(1, rules_.boundary_symbol) + " in state " +
+                 std::to_string(states[static_cast<std::size_t>(rule - 1)]));
+        continue;
+      }
+    }
+    if (const int rule = recognizer_.check_final_states(next); rule != 0) {
+      stop(input, section,
+           "entry " + quoted_letters(entry.form) + " ends here, but " + rule_text(rule) +
+               " is left in the non-final state " +
+               std::to_string(next[static_cast<std::size_t>(rule - 1)]));
+      continue;
+    }
+    ++count;
+    const std::size_t gloss_length = gloss_.size();
+    gloss_ += entry.gloss;
+    record(section, e);
+    gloss_.resize(gloss_length);
+  }
+
+  const std::string_view letters = tree.letters(node);
+  if (null_symbol != 0) {
+    for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
+      if (rules_.feasible_surface[k] != null_symbol) continue;
+      const char lexical = rules_.feasible_lexical[k];
+      const std::int32_t child = tree.child(node, lexical);
+      if (child == NO_NODE) continue;
+      tried = true;
+      if (!step(lexical, null_symbol, input, section, states, next)) continue;
+      lexical_.push_back(lexical);
+      pairs_.emplace_back(lexical, null_symbol);
+      const std::vector<std::int16_t> after = next;
+      count += search(input, section, child, after);
+      pairs_.pop_back();
+      lexical_.pop_back();
+    }
+  }
+  if (count == 0) continued = false;
+
+  if (input < word_.size()) {
+    const char surface = word_[input];
+    bool any_child = false;
+    for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
+      if (rules_.feasible_surface[k] != surface) continue;
+      const char lexical = rules_.feasible_lexical[k];
+      std::int32_t child = NO_NODE;
+      if (null_symbol != 0 && lexical == null_symbol) {
+        if (continued && letters.find(null_symbol) == std::string_view::npos) continue;
+        child = node;
+      } else {
+        child = tree.child(node, lexical);
+        if (child == NO_NODE) continue;
+      }
+      any_child = true;
+      tried = true;
+      if (!step(lexical, surface, input, section, states, next)) continue;
+      lexical_.push_back(lexical);
+      pairs_.emplace_back(lexical, surface);
+      const std::vector<std::int16_t> after = next;
+      count += search(input + 1, section, child, after);
+      pairs_.pop_back();
+      lexical_.pop_back();
+    }
+    if (!any_child && !tried) {
+      stop(input, section,
+           "no entry of the section continues with " + std::string(1, surface) + " " +
+               place(input, true));
+    }
+  }
+
+  if (null_symbol != 0) {
+    if (const std::int32_t child = tree.child(node, null_symbol); child != NO_NODE) {
+      tried = true;
+      count += search(input, section, child, states);
+    }
+  }
+  if (!tried && input == word_.size())
+    stop(input, section, "the word ends here, where no entry of the section ends");
+  --depth_;
+  return count;
+}
+
+const std::vector<std::string>& ExplainingSearch::explain(std::string_view word) {
+  word_ = word;
+  lexical_.clear();
+  gloss_.clear();
+  pairs_.clear();
+  morphemes_.clear();
+  entered_.clear();
+  depth_ = 0;
+  results_.clear();
+  result_lines_.clear();
+  furthest_ = 0;
+  any_stop_ = false;
+  stop_lines_.clear();
+  stop_seen_.clear();
+  lines_.clear();
+
+  const std::int32_t initial = lexicon_.initial_section;
+  bool searched = false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (!rules_.is_form_symbol(word[i])) {
+      lines_.push_back("# letter " + std::to_string(i + 1) + " (" + std::string(1, word[i]) +
+                       ") is not in the alphabet");
+      break;
+    }
+  }
+  if (!lines_.empty()) {
+  } else if (initial < 0 || initial >= lexicon_.section_count() ||
+             lexicon_.sections[static_cast<std::size_t>(initial)].tree.empty()) {
+    lines_.push_back("# the lexicon has no INITIAL section with entries");
+  } else {
+    std::vector<std::int16_t> states = recognizer_.start_states();
+    const bool boundary = rules_.boundary_symbol != 0 &&
+                          rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+    std::vector<std::int16_t> after = states;
+    const int rule = boundary ? recognizer_.step_rules(rules_.boundary_symbol,
+                                                       rules_.boundary_symbol, after,
+                                                       quiet_ ? quiet_.get() : stderr)
+                              : 0;
+    if (rule != 0) {
+      stop(0, -1,
+           rule_text(rule) + " rejects the word boundary " + std::string(1, rules_.boundary_symbol) +
+               ":" + std::string(1, rules_.boundary_symbol) + " in state " +
+               std::to_string(states[static_cast<std::size_t>(rule - 1)]) +
+               " at the start of the word");
+    } else {
+      entered_.push_back({initial, 0, after});
+      search(0, initial, LetterTree::ROOT, after);
+      searched = true;
+    }
+  }
+
+  if (!results_.empty()) {
+    lines_ = std::move(result_lines_);
+  } else if (lines_.empty()) {
+    if (!searched || furthest_ < word.size()) {
+      lines_.push_back("# no analysis: the search got through " + std::to_string(furthest_) +
+                       " of " + std::to_string(word.size()) + " letters");
+    } else {
+      lines_.push_back("# no analysis: the search got through all " +
+                       std::to_string(word.size()) + " letters");
+    }
+    lines_.insert(lines_.end(), std::make_move_iterator(stop_lines_.begin()),
+                  std::make_move_iterator(stop_lines_.end()));
+  }
+  if (lines_.size() > MAX_EXPLANATION_LINES) {
+    const std::size_t left_out = lines_.size() - MAX_EXPLANATION_LINES;
+    lines_.resize(MAX_EXPLANATION_LINES);
+    lines_.push_back("# " + std::to_string(left_out) + " more line" + (left_out == 1 ? "" : "s") +
+                     " left out");
+  }
+  return lines_;
+}
+
+}  // namespace varno

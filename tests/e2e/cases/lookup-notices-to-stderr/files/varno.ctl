@@ -1,0 +1,4 @@
+\rules tiru.rul
+\lexicon tiru.lex
+\rules other.rul
+\textin t.tin

@@ -1,0 +1,2 @@
+\rules bad.rul
+\lexicon tiru.lex

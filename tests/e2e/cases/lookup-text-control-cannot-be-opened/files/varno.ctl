@@ -1,0 +1,3 @@
+\rules tiru.rul
+\lexicon tiru.lex
+\textin missing.tin
