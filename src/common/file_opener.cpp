@@ -16,15 +16,20 @@ constexpr std::size_t MAX_ANSWER = 4096;
 
 enum class Consent { Yes, No, NoAnswer };
 
-// Reads one line from `in` without its line feed; nothing at the end of the
-// input. A longer line is consumed whole but kept only up to MAX_ANSWER.
+// Reads one line from `in` without its line feed, or the carriage return
+// before it (an answer file written on another system); nothing at the end
+// of the input. A longer line is consumed whole but kept only up to
+// MAX_ANSWER.
 std::optional<std::string> read_stream_line(std::FILE* in) {
   std::string line;
   int c;
   bool any = false;
   while ((c = std::getc(in)) != EOF) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      break;
+    }
     if (line.size() < MAX_ANSWER) line.push_back(static_cast<char>(c));
   }
   if (!any) return std::nullopt;
@@ -53,7 +58,7 @@ Consent ask_overwrite(const std::string& name, FileDialogue& dialogue) {
   // Terminals, other devices and pipes hold nothing that writing destroys; a
   // folder fails when it is opened. Disks (block devices) are asked about.
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return Consent::Yes;
-  if (is_reserved_device_name(name)) return Consent::Yes;
+  if (is_reserved_device_name(name) || dialogue.overwrite) return Consent::Yes;
   std::fprintf(dialogue.out, "\n\"%s\" already exists.  Overwrite it? [n] ", name.c_str());
   std::fflush(dialogue.out);
   std::optional<std::string> answer = dialogue.console->read_answer();
@@ -103,8 +108,7 @@ std::string& strip_newlines(std::string& text) {
 }
 
 bool is_reserved_device_name(std::string_view name) {
-  static constexpr std::string_view RESERVED[] = {"NUL",  "nul",  "AUX",  "aux", "COM1",
-                                                  "com1", "COM2", "com2", "PRN", "prn"};
+  static constexpr std::string_view RESERVED[] = {"NUL", "nul", "CON", "con"};
   for (std::string_view r : RESERVED)
     if (name == r) return true;
   return false;
@@ -117,6 +121,14 @@ std::string device_path(std::string_view name) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;
+}
+
+FilePtr standard_stream(int fd, const char* mode) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  FilePtr stream(fdopen(copy, mode));
+  if (!stream) close(copy);
+  return stream;
 }
 
 bool confirm_overwrite(const std::string& name, FileDialogue& dialogue) {
@@ -137,14 +149,17 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
   if (name.empty()) {
     std::fprintf(dialogue.out, "\n\t%s file: ", reading ? "Input" : "Output");
     std::fflush(dialogue.out);
-    std::optional<std::string> line = read_stream_line(dialogue.in);
+    std::optional<std::string> line =
+        dialogue.in ? read_stream_line(dialogue.in) : dialogue.console->read_answer();
     if (!line) {
-      report_no_answer(dialogue, "end of standard input", what);
+      report_no_answer(dialogue, dialogue.in ? "end of standard input" : dialogue.console->failure(),
+                       what);
       return nullptr;
     }
     answer = std::move(*line);
     strip_newlines(answer);
-    if (!isatty(fileno(dialogue.in))) std::fprintf(dialogue.out, "%s\n", answer.c_str());
+    if (dialogue.in && !isatty(fileno(dialogue.in)))
+      std::fprintf(dialogue.out, "%s\n", answer.c_str());
   } else {
     answer = name;
   }

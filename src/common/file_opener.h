@@ -9,9 +9,9 @@
 // read (no console, or the end of the input where an answer was expected)
 // the opener gives up with a message instead of asking forever.
 //
-// DOS device names keep their meaning: "NUL"/"nul" is the null device and
-// "CON"/"con" the console. The names "NUL", "AUX", "COM1", "COM2" and "PRN"
-// (all capitals or all small letters) are never asked about.
+// Two DOS device names keep their meaning: "NUL"/"nul" is the null device
+// and "CON"/"con" the console; neither is ever asked about. Every other name,
+// "AUX" or "PRN" included, is an ordinary file name.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +51,10 @@ class TerminalConsole final : public Console {
 // The streams and the console a dialogue uses. The program passes standard
 // input, standard error and a TerminalConsole; tests pass their own.
 struct FileDialogue {
-  std::FILE* in;     // the first answer for a missing name
+  std::FILE* in;     // the first answer for a missing name; nullptr: the console
   std::FILE* out;    // prompts and messages
   Console* console;  // every later answer
+  bool overwrite = false;  // an existing output file is replaced without asking
 };
 
 // Opens `name` in `mode` ('r', 'w' or 'a' first; anything else warns and
@@ -69,9 +70,18 @@ struct FileDialogue {
 [[nodiscard]] FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
                              std::FILE* must_differ = nullptr);
 
+// The name of standard input (for reading) and standard output (for
+// writing) where the program takes a file name for its text or database.
+inline constexpr std::string_view STANDARD_STREAM = "-";
+
+// A stream of its own on a duplicate of descriptor `fd` (0 or 1), so that
+// closing it leaves the standard stream open. nullptr when `fd` is closed.
+[[nodiscard]] FilePtr standard_stream(int fd, const char* mode);
+
 // True when `name` may be written: it does not exist, is not a regular file
 // or block device (devices, terminals and pipes lose nothing), is a reserved
-// device name, or the user answers Y or y on the console.
+// device name, the dialogue overwrites without asking, or the user answers Y
+// or y on the console.
 bool confirm_overwrite(const std::string& name, FileDialogue& dialogue);
 
 // Removes every line feed at the end of `text`, in place, and returns it.

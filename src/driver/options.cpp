@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
+
+#include "driver/program.h"
 
 namespace varno {
 
@@ -36,6 +39,14 @@ int OptionScanner::next_option(int argc, char* const argv[],
     if (std::strcmp(argv[index_], "--") == 0) {
       ++index_;
       return OPTIONS_END;
+    }
+    for (const auto& [name, code] : {std::pair{"--help", OPTION_HELP},
+                                     std::pair{"--version", OPTION_VERSION}}) {
+      if (std::strcmp(argv[index_], name) == 0) {
+        ++index_;
+        argument_ = nullptr;
+        return code;
+      }
     }
   }
   const char* arg = argv[index_];
@@ -96,6 +107,9 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
       case 'l': settings.log_file_name = value; break;
       case 't': settings.trace = true; break;
       case 'w': settings.write_word_field = true; break;
+      case 'f': settings.overwrite_output = true; break;
+      case OPTION_HELP: settings.show_help = true; break;
+      case OPTION_VERSION: settings.show_version = true; break;
       default: ++errors; break;
     }
   }
@@ -113,8 +127,13 @@ void print_usage(std::FILE* out) {
       "    -x ctlfile   specify the control file\n"
       "    -i infile    specify the input data file\n"
       "    -o outfile   specify the output file\n"
-      "    -l logfile   specify the TALVENOR log file (default is none)\n",
+      "    -l logfile   specify the TALVENOR log file (default is none)\n"
+      "    -f           overwrite the output file without asking (default is to ask)\n",
       out);
+}
+
+void print_version(std::FILE* out) {
+  std::fprintf(out, "varno %d.%d.%d\n", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
 }
 
 }  // namespace varno

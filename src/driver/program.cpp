@@ -38,15 +38,32 @@ int run_program(int argc, char* argv[]) {
   std::fflush(stderr);
 
   ProgramState state;
-  if (parse_options(argc, argv, state.settings) > 0) {
+  RunSettings& settings = state.settings;
+  if (parse_options(argc, argv, settings) > 0) {
     print_usage(stderr);
     return 2;
   }
+  if (settings.show_help || settings.show_version) {
+    if (settings.show_help) {
+      print_usage(stdout);
+    } else {
+      print_version(stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   TerminalConsole console;
-  FileDialogue dialogue{stdin, stderr, &console};
-  if (const int status = start_up(state, dialogue, stdout, stderr)) return status;
+  // Standard input that holds the text answers no question.
+  FileDialogue dialogue{settings.input_file == STANDARD_STREAM ? nullptr : stdin, stderr,
+                        &console, settings.overwrite_output};
+  // A database on standard output must stay clean: what would go there goes
+  // to standard error, where every failed word is already shown once.
+  const bool database_on_stdout = settings.output_file == STANDARD_STREAM;
+  std::FILE* notices = database_on_stdout ? stderr : stdout;
+  const bool stdout_redirected = isatty(STDOUT_FILENO) == 0;
+  if (const int status = start_up(state, dialogue, notices, stderr)) return status;
   return process_words(state, dialogue,
-                       {stdout, stderr, isatty(STDOUT_FILENO) == 0});
+                       {notices, stderr, stdout_redirected && !database_on_stdout,
+                        stdout_redirected});
 }
 
 }  // namespace varno

@@ -19,6 +19,9 @@ struct RunSettings {
   std::optional<std::string> log_file_name;
   bool trace = false;
   bool write_word_field = false;
+  bool overwrite_output = false;  // -f: no question before an output file is replaced
+  bool show_help = false;         // --help
+  bool show_version = false;      // --version
 
   // From start-up and the control file.
   FilePtr log_stream;

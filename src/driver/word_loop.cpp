@@ -1,5 +1,7 @@
 #include "driver/word_loop.h"
 
+#include <unistd.h>
+
 #include "changes/change.h"
 #include "common/file_opener.h"
 #include "common/stream_write.h"
@@ -38,11 +40,19 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   RunSettings& settings = state.settings;
   const TextControl& text_control = state.text_control;
   std::string input_name = settings.input_file.value_or("");
-  FilePtr input = ufopen(input_name, "r", dialogue);
+  const bool standard_input = input_name == STANDARD_STREAM;
+  FilePtr input = standard_input ? standard_stream(STDIN_FILENO, "r")
+                                 : ufopen(input_name, "r", dialogue);
   if (!input) return 2;
   settings.input_file = input_name;
+  // Standard input holds the text: a missing output name is asked for on
+  // the console only.
+  FileDialogue output_dialogue = dialogue;
+  if (standard_input) output_dialogue.in = nullptr;
   std::string output_name = settings.output_file.value_or("");
-  FilePtr output = ufopen(output_name, "w", dialogue, input.get());
+  FilePtr output = output_name == STANDARD_STREAM
+                       ? standard_stream(STDOUT_FILENO, "w")
+                       : ufopen(output_name, "w", output_dialogue, input.get());
   if (!output) return 2;
   settings.output_file = output_name;
   std::setvbuf(output.get(), nullptr, _IOFBF, OUTPUT_BUFFER);
@@ -50,7 +60,7 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   std::FILE* log = settings.log_stream.get();
   const char marker = static_cast<char>(text_control.ambiguity_marker);
   Recognizer recognizer(state.language);
-  WordReader reader(input.get(), text_control, {streams.err, streams.out, streams.copy_failures});
+  WordReader reader(input.get(), text_control, {streams.err, streams.out, streams.count_at_end});
   WordRecord record;
   RecognitionResults results;
   ChangeScratch scratch;

@@ -83,6 +83,32 @@ TEST(Ufopen, MissingNameIsReadFromStandardInputAndEchoed) {
   ASSERT_TRUE(ufopen(out_name, "w", out_d.dialogue));
   EXPECT_EQ(out_d.out.contents(), "\n\tOutput file: " + out_name + "\n");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.txt"));
+
+  // An answer file written on another system ends its lines in CR LF.
+  Dialogue crlf_d({}, path + "\r\nrest\r\n");
+  std::string crlf_name;
+  ASSERT_TRUE(ufopen(crlf_name, "r", crlf_d.dialogue));
+  EXPECT_EQ(crlf_name, path);
+  EXPECT_EQ(crlf_d.out.contents(), "\n\tInput file: " + path + "\n");
+}
+
+TEST(Ufopen, WithoutStandardInputTheFirstAnswerComesFromTheConsole) {
+  TempDir dir;
+  const std::string path = (dir.path() / "out.db").string();
+  Dialogue d({path}, "not this\n");
+  d.dialogue.in = nullptr;
+  std::string name;
+  ASSERT_TRUE(ufopen(name, "w", d.dialogue));
+  EXPECT_EQ(name, path);
+  EXPECT_EQ(d.out.contents(), "\n\tOutput file: ");
+
+  Dialogue none({}, "not this\n");
+  none.dialogue.in = nullptr;
+  std::string no_name;
+  EXPECT_FALSE(ufopen(no_name, "w", none.dialogue));
+  EXPECT_EQ(none.out.contents(),
+            "\n\tOutput file: \nUFOPEN-F-No answer could be read (no console)--no output file "
+            "opened.\n");
 }
 
 TEST(Ufopen, FailedAnswersAreRetriedOnTheConsole) {
@@ -156,17 +182,25 @@ TEST(Ufopen, OverwriteNeedsConsent) {
 
 TEST(Ufopen, DevicesAndReservedNamesAreNeverAskedAbout) {
   TempDir dir;
-  // A regular file that carries a reserved name is not protected either.
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path());
-  for (const char* reserved : {"AUX", "prn", "com2"}) {
-    SCOPED_TRACE(reserved);
-    dir.write(reserved, "old");
-    Dialogue d({});
-    std::string name = reserved;
+  // Only NUL and CON name devices; a regular file called AUX, COM1, COM2 or
+  // PRN is asked about like any other.
+  for (const char* ordinary : {"AUX", "aux", "COM1", "com1", "COM2", "com2", "PRN", "prn"}) {
+    SCOPED_TRACE(ordinary);
+    EXPECT_FALSE(is_reserved_device_name(ordinary));
+    dir.write(ordinary, "old");
+    const std::string other = std::string("other-") + ordinary;
+    Dialogue d({"n", other});
+    std::string name = ordinary;
     EXPECT_TRUE(ufopen(name, "w", d.dialogue));
-    EXPECT_EQ(d.out.contents(), "");
+    EXPECT_EQ(name, other);
+    EXPECT_EQ(read_file(ordinary), "old");
+    EXPECT_EQ(d.out.contents(), std::string("\n\"") + ordinary +
+                                    "\" already exists.  Overwrite it? [n] \nCan't open output "
+                                    "file, " + ordinary + "\n\t\tRetry: ");
   }
+  for (const char* reserved : {"NUL", "nul", "CON", "con"}) EXPECT_TRUE(is_reserved_device_name(reserved));
   for (const char* device : {"NUL", "nul", "/dev/null"}) {
     SCOPED_TRACE(device);
     Dialogue d({});
@@ -184,6 +218,25 @@ TEST(Ufopen, DevicesAndReservedNamesAreNeverAskedAbout) {
   ASSERT_TRUE(f);
   EXPECT_EQ(std::fgetc(f.get()), EOF);
   std::filesystem::current_path(cwd);
+}
+
+TEST(Ufopen, OverwriteWithoutAskingAnswersOnlyTheQuestion) {
+  TempDir dir;
+  const std::string path = dir.write("out.db", "old");
+  Dialogue d({});
+  d.dialogue.overwrite = true;
+  std::string name = path;
+  FilePtr f = ufopen(name, "w", d.dialogue);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(d.out.contents(), "");
+  // The text being read is still never the output.
+  const std::string text = dir.write("in.txt", "text");
+  FilePtr in = open_for_reading(text);
+  Dialogue same({});
+  same.dialogue.overwrite = true;
+  std::string same_name = text;
+  EXPECT_FALSE(ufopen(same_name, "w", same.dialogue, in.get()));
+  EXPECT_EQ(read_file(text), "text");
 }
 
 TEST(Ufopen, AppendingAsksNothing) {

@@ -32,7 +32,9 @@ ScanResult scan(std::vector<std::string> args) {
       result.trace += "|" + std::to_string(scanner.next_index());
       break;
     }
-    result.trace += static_cast<char>(option);
+    result.trace += option == OPTION_HELP      ? 'H'
+                    : option == OPTION_VERSION ? 'V'
+                                               : static_cast<char>(option);
     if (scanner.option_argument()) result.trace += std::string("=") + scanner.option_argument();
     result.trace += ' ';
   }
@@ -70,6 +72,13 @@ TEST(OptionScanner, Table) {
       {{"varno", "-twcX", "-iin"}, "t w c=X i=in |3", ""},
       {{"varno", "-tz", "-w"}, "t ? w |3", "varno: illegal option -- z\n"},
       {{"./bin/varno", "-y"}, "? |2", "./bin/varno: illegal option -- y\n"},
+      // The long options only as a whole argument; H and V stand for them.
+      {{"varno", "--help", "-t"}, "H t |3", ""},
+      {{"varno", "-t", "--version"}, "t V |3", ""},
+      {{"varno", "--helpx"}, "? ? ? l=px |2",
+       "varno: illegal option -- -\nvarno: illegal option -- h\nvarno: illegal option -- e\n"},
+      {{"varno", "-x", "--help"}, "x=--help |3", ""},
+      {{"varno", "-f"}, "f |2", ""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -96,6 +105,19 @@ TEST(ParseOptions, FillsSettingsAndCountsErrors) {
   EXPECT_EQ(settings.input_file, "in");
   EXPECT_EQ(settings.output_file, "out");
   EXPECT_EQ(settings.log_file_name, "log");
+  EXPECT_FALSE(settings.overwrite_output);
+  EXPECT_FALSE(settings.show_help);
+  EXPECT_FALSE(settings.show_version);
+
+  std::vector<std::string> more = {"varno", "-f", "--version", "--help"};
+  std::vector<char*> more_argv;
+  for (std::string& a : more) more_argv.push_back(a.data());
+  more_argv.push_back(nullptr);
+  RunSettings requests;
+  EXPECT_EQ(parse_options(static_cast<int>(more.size()), more_argv.data(), requests), 0);
+  EXPECT_TRUE(requests.overwrite_output);
+  EXPECT_TRUE(requests.show_help);
+  EXPECT_TRUE(requests.show_version);
 
   RunSettings defaults;
   EXPECT_EQ(defaults.comment_char, ';');
