@@ -1,6 +1,7 @@
 # Each command of the README is one target here.
 #   make              build the programs (build/varno and the companion tools);
-#                     needs only the compiler, CMake and make
+#                     needs only the compiler, CMake and make, and installs
+#                     the Unicode library (libutf8proc-dev) when it can
 #   make test         install what the tests need if it is missing (as root or
 #                     with sudo -n), then configure, build and run every test
 #   make demo         build and analyse the bundled example, printing the database
@@ -35,12 +36,19 @@ FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno_programs
 
+# The Unicode library of UTF-8 runs is installed when it is missing and can
+# be; without it the program still builds and runs 8-bit.
+PROGRAM_PACKAGES = libutf8proc-dev
+INSTALL_PROGRAM_PACKAGES = sh .ci/install-packages --optional $(PROGRAM_PACKAGES)
+
 configure:
+	$(INSTALL_PROGRAM_PACKAGES)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 # The tests are required here, and ctest fails when it finds none, so that
 # `make test` can never pass without running them.
 test:
+	$(INSTALL_PROGRAM_PACKAGES)
 	sh .ci/install-test-packages
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVARNO_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
