@@ -16,4 +16,6 @@ constexpr varno::WordToolSpec LOOKUP{
 
 }  // namespace
 
-int main(int argc, char* argv[]) { return varno::run_word_tool(argc, argv, LOOKUP, varno::make_word_lookup); }
+int main(int argc, char* argv[]) {
+  return varno::run_word_tool(argc, argv, LOOKUP, varno::make_word_lookup);
+}
