@@ -1,0 +1,2 @@
+\rules tiru.rul
+\lexicon dup.lex
