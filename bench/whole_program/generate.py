@@ -13,6 +13,13 @@ two-level generator below), so the texts hold exactly the words the rules
 allow; a table of hand-written cases checks that the tables do what their
 names say.
 
+    python3 bench/whole_program/generate.py [OUT] [--tokens N]
+        [--word-list /usr/share/dict/american-english-huge --roots 300000]
+
+The last two options make the larger language: that many roots from another
+word list (its base forms first, then its other words, then made-up words
+when it runs short).
+
 Output (into the folder given, default build/bench-whole):
   bench.ctl, bench.rul, bench.lex, bench.tin   the language and its control files
   text_a.txt     1,000,000 words, Zipf-distributed, with punctuation, capitals,
@@ -293,8 +300,11 @@ def strip_inflection(word, words):
     return any(c in words for c in cands)
 
 
-def choose_roots(rng):
-    with open(WORD_LIST, encoding="utf-8") as f:
+def choose_roots(rng, word_list=WORD_LIST, total=None):
+    """Roots, ROOTS_PER_LETTER of each initial letter, or `total` roots in
+    all: the list's base forms, then its other lower-case words, then letter
+    strings made like its words when the list runs short."""
+    with open(word_list, encoding="utf-8") as f:
         entries = [w.strip() for w in f]
     lower = [w for w in entries if w.isascii() and w.isalpha() and w.islower()]
     lower_set = set(lower)
@@ -309,9 +319,25 @@ def choose_roots(rng):
     for w in candidates:
         by_letter.setdefault(w[0], []).append(w)
     roots = []
-    for letter in LETTERS:
-        pool = by_letter.get(letter, [])
-        roots += sorted(rng.sample(pool, min(len(pool), ROOTS_PER_LETTER)))
+    if total is None:
+        for letter in LETTERS:
+            pool = by_letter.get(letter, [])
+            roots += sorted(rng.sample(pool, min(len(pool), ROOTS_PER_LETTER)))
+    else:
+        roots = rng.sample(candidates, min(len(candidates), total))
+        if len(roots) < total:
+            taken = set(roots)
+            others = sorted(w for w in lower_set if 3 <= len(w) <= 14 and w not in function_set
+                            and w not in taken)
+            roots += rng.sample(others, min(len(others), total - len(roots)))
+        taken = set(roots) | lower_set
+        chain, starts = letter_chain(sorted(lower_set))
+        while len(roots) < total:
+            w = pseudo_word(rng, chain, starts)
+            if w not in taken:
+                taken.add(w)
+                roots.append(w)
+        roots.sort()
     root_set = set(roots)
     classes = {"NOUN": [], "VERB": [], "ADJ": []}
     for w in roots:
@@ -509,9 +535,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("out", nargs="?", default="build/bench-whole")
     parser.add_argument("--tokens", type=int, default=TOKENS)
+    parser.add_argument("--word-list", default=WORD_LIST,
+                        help="default %(default)s; /usr/share/dict/american-english-huge comes with"
+                             " apt-get install wamerican-huge")
+    parser.add_argument("--roots", type=int, default=None,
+                        help="the number of roots (default: %d of each initial letter)" % ROOTS_PER_LETTER)
     args = parser.parse_args()
-    if not os.path.exists(WORD_LIST):
-        print("The word list %s is missing: install it with  apt-get install -y wamerican" % WORD_LIST,
+    if not os.path.exists(args.word_list):
+        print("The word list %s is missing: install it with  apt-get install -y %s"
+              % (args.word_list, "wamerican-huge" if "huge" in args.word_list else "wamerican"),
               file=sys.stderr)
         return 2
     os.makedirs(args.out, exist_ok=True)
@@ -527,7 +559,7 @@ def main():
         print("The rule tables do not do what their names say:\n  " + "\n  ".join(bad), file=sys.stderr)
         return 1
 
-    functions, classes, non_roots, names = choose_roots(rng)
+    functions, classes, non_roots, names = choose_roots(rng, args.word_list, args.roots)
     with open(os.path.join(args.out, "bench.rul"), "w", newline="\n") as f:
         f.write(rules_file_text())
     with open(os.path.join(args.out, "bench.lex"), "w", newline="\n") as f:
