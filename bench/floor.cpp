@@ -1,0 +1,171 @@
+// The floor of a run: reads the text, cuts it with the program's word reader
+// and writes the same records (with the same dots and AF lines) as the
+// program, taking each word's analyses from a table made beforehand in place
+// of recognizing it. A run of the program can be no faster than this.
+//
+// usage: varno_floor TEXTIN ANSWERS TEXT OUTPUT
+//   TEXTIN   the text-input control file of the language ("-": the defaults)
+//   ANSWERS  one line a word: the analysis form, a tab, the number n of its
+//            analyses, then n analyses and n decompositions, each led by a
+//            tab (bench/peers/run.py writes it from a run of the program
+//            with -w); a word missing from it is written as a failure
+//   TEXT     the input text; OUTPUT the database, overwritten without a
+//            question
+// The text changes of TEXTIN may use no string class of a control file:
+// none is loaded. Exit status 0, or 2 when a file cannot be read or written.
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "changes/string_class.h"
+#include "common/file_handle.h"
+#include "common/file_opener.h"
+#include "output/record_writer.h"
+#include "textin/text_control.h"
+#include "textin/word_reader.h"
+
+namespace {
+
+constexpr int DOTS_PER_LINE = 79;
+constexpr std::size_t STREAM_BUFFER = 1 << 16;
+
+struct Answer {
+  std::vector<std::string> analyses;
+  std::vector<std::string> decompositions;
+};
+
+// The table never asks for a file name; a question would be a fault.
+class NoConsole final : public varno::Console {
+ public:
+  std::optional<std::string> read_answer() override { return std::nullopt; }
+  const char* failure() const override { return "no console in the floor program"; }
+};
+
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// False when a line does not have the shape described at the top.
+bool read_answers(std::FILE* in, std::unordered_map<std::string, Answer>& answers) {
+  std::string line;
+  int c = 0;
+  while (c != EOF) {
+    line.clear();
+    while ((c = std::getc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (line.empty()) continue;
+    const std::vector<std::string_view> f = split_tabs(line);
+    if (f.size() < 2) return false;
+    std::size_t n = 0;
+    for (char d : f[1]) {
+      if (d < '0' || d > '9') return false;
+      n = n * 10 + static_cast<std::size_t>(d - '0');
+    }
+    if (f.size() != 2 + 2 * n) return false;
+    Answer& a = answers[std::string(f[0])];
+    for (std::size_t i = 0; i < n; ++i) {
+      a.analyses.emplace_back(f[2 + i]);
+      a.decompositions.emplace_back(f[2 + n + i]);
+    }
+  }
+  return true;
+}
+
+void write_failure(std::FILE* stream, const varno::WordRecord& record) {
+  std::fputs("AF: ", stream);
+  std::fputs(record.word.c_str(), stream);
+  std::fputs(" [", stream);
+  std::fputs(record.analysis_form.c_str(), stream);
+  std::fputs("]\n", stream);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 5) {
+    std::fputs("usage: varno_floor TEXTIN ANSWERS TEXT OUTPUT\n", stderr);
+    return 2;
+  }
+  if (isatty(STDERR_FILENO) == 0) std::setvbuf(stderr, nullptr, _IOFBF, STREAM_BUFFER);
+  if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
+  const bool copy_failures = isatty(STDOUT_FILENO) == 0;
+
+  varno::TextControl control;
+  varno::StringClassList classes;
+  NoConsole console;
+  varno::FilePtr setup(std::tmpfile());
+  varno::FilePtr no_answers(std::tmpfile());
+  if (!setup || !no_answers) {
+    std::fputs("varno_floor: no temporary file\n", stderr);
+    return 2;
+  }
+  varno::FileDialogue dialogue{no_answers.get(), setup.get(), &console};
+  if (!varno::load_text_control(argv[1], ';', control, classes, dialogue, {setup.get(), setup.get()})) {
+    std::fprintf(stderr, "varno_floor: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::unordered_map<std::string, Answer> answers;
+  {
+    varno::FilePtr in = varno::open_for_reading(argv[2]);
+    if (!in || !read_answers(in.get(), answers)) {
+      std::fprintf(stderr, "varno_floor: cannot read the answers in %s\n", argv[2]);
+      return 2;
+    }
+  }
+  varno::FilePtr input = varno::open_for_reading(argv[3]);
+  varno::FilePtr output = varno::open_file(argv[4], "w");
+  if (!input || !output) {
+    std::fprintf(stderr, "varno_floor: cannot open %s\n", input ? argv[4] : argv[3]);
+    return 2;
+  }
+  std::setvbuf(output.get(), nullptr, _IOFBF, STREAM_BUFFER);
+
+  const char marker = static_cast<char>(control.ambiguity_marker);
+  varno::WordReader reader(input.get(), control, {stderr, stdout, copy_failures});
+  varno::WordRecord record;
+  int dots = 0;
+  long missing = 0;
+  while (reader.next_word(record)) {
+    if (record.has_word()) {
+      const auto it = answers.find(record.analysis_form);
+      if (it != answers.end()) {
+        record.analyses = it->second.analyses;
+        record.decompositions = it->second.decompositions;
+      } else {
+        ++missing;
+      }
+      if (!record.analyses.empty()) {
+        if (dots == DOTS_PER_LINE) {
+          std::putc('\n', stderr);
+          dots = 0;
+        }
+        std::putc('.', stderr);
+        ++dots;
+      } else {
+        if (dots != 0) std::putc('\n', stderr);
+        write_failure(stderr, record);
+        if (copy_failures) write_failure(stdout, record);
+        dots = 0;
+      }
+    }
+    varno::dtbout(record, output.get(), argv[4], false, marker, stderr);
+  }
+  std::fflush(output.get());
+  if (std::ferror(output.get())) {
+    std::fprintf(stderr, "varno_floor: cannot write %s\n", argv[4]);
+    return 2;
+  }
+  if (missing != 0) std::fprintf(stderr, "varno_floor: %ld words were not in the answers\n", missing);
+  return 0;
+}
