@@ -16,7 +16,11 @@
 #   make bench        generate the whole-program benchmark (in build/bench-whole/),
 #                     check it, run the program on it and append the figures to
 #                     bench/whole_program/RESULTS.md; BENCH_FLAGS="--profile
-#                     --instructions" adds a perf profile and callgrind counts
+#                     --instructions" adds a perf profile and callgrind counts;
+#                     then, where foma and hfst are installed, checks and times
+#                     the program beside them and the floor program, appending
+#                     to bench/peers/RESULTS.md; PEER_FLAGS="--languages
+#                     generated,huge,kazakh --rounds 7" are the defaults
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ifeq ($(SANITIZE),1)
@@ -66,8 +70,10 @@ demo: all
 	@cat $(BUILD)/demo/tiru.db
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target varno check_language
+	cmake --build $(BUILD) -j $(JOBS) --target varno check_language varno_floor
 	python3 bench/whole_program/run.py --build $(BUILD) $(BENCH_FLAGS)
+	python3 bench/peers/check_conversion.py --build $(BUILD)
+	python3 bench/peers/run.py --build $(BUILD) $(PEER_FLAGS)
 
 # New inputs go to $(FUZZ_BUILD)/corpus/<target>, findings to $(FUZZ_BUILD)/;
 # the seeds in fuzz/corpus/<target> are only read. FUZZ_FLAGS go to every

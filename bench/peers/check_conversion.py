@@ -2,7 +2,8 @@
 """Checks that the peers, given the converted language, analyse words as
 this program does.
 
-    python3 bench/peers/check_conversion.py [--build build] [CTLFILE] [--words FILE]
+    python3 bench/peers/check_conversion.py [--build build | --program PATH] [CTLFILE]
+        [--words FILE] [--missing-status N]
 
 CTLFILE defaults to examples/tiru.ctl. The language (its rules and lexicon,
 without the control file's changes, which the transducer does not hold) is
@@ -12,7 +13,9 @@ program's \\a field) must be equal word by word. Without --words the list
 is every surface form the transducer accepts (hfst-fst2strings; a small
 language only) with each form also cut short, lengthened and with two letters
 swapped, so that failing words are checked too. Exit status 0 when all agree,
-1 when some word differs, 0 with one line when foma or hfst is missing.
+1 when some word differs; when foma or hfst is missing, one line saying so
+and the status given with --missing-status (default 0; the test suite gives
+77, its status for a skipped test).
 """
 import argparse
 import os
@@ -84,13 +87,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("control", nargs="?", default=os.path.join(ROOT, "examples", "tiru.ctl"))
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--program", help="the program (default: BUILD/varno)")
     parser.add_argument("--words", help="a file of words, one a line")
+    parser.add_argument("--missing-status", type=int, default=0)
     args = parser.parse_args()
     missing = peers.missing_tools()
     if missing:
         print("check_conversion: %s (%s missing)" % (peers.INSTALL, ", ".join(missing)))
-        return 0
-    varno = os.path.join(os.path.abspath(args.build), "varno")
+        return args.missing_status
+    varno = os.path.abspath(args.program or os.path.join(args.build, "varno"))
     if not os.path.exists(varno):
         print("build the program first (make): %s is missing" % varno, file=sys.stderr)
         return 2
