@@ -1,9 +1,11 @@
 // Fuzzes the text-input control file and the word reader together. The
 // first input byte is the length of a text-input control file that follows
 // it; the rest is the text. Whatever the settings, every byte of the text
-// must end up in exactly one text of one record, in order, and a record
-// without a word can only carry format text.
+// must end up in exactly one text of one record, in order, a record
+// without a word can only carry format text, and the text cut at a small
+// bound gives the same words with the same text between them.
 #include <string>
+#include <vector>
 
 #include "common/file_handle.h"
 #include "fuzz_support.h"
@@ -39,23 +41,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With capitals left alone the records give the text back byte for byte.
   control.note_capitals = false;
 
-  varno::FilePtr in(std::fopen(text_path.c_str(), "rb"));
-  VARNO_FUZZ_CHECK(in != nullptr);
-  varno::WordReader reader(in.get(), control, {varno::fuzz::sink(), varno::fuzz::sink(), true});
-  varno::WordRecord record;
-  std::string rebuilt;
-  long words = 0;
-  while (reader.next_word(record)) {
-    VARNO_FUZZ_CHECK(record.has_word() ||
-                     (record.trailing_text.empty() && !record.format_text.empty()));
-    if (record.has_word()) ++words;
-    rebuilt += record.format_text;
-    rebuilt += record.word;
-    rebuilt += record.trailing_text;
-  }
-  VARNO_FUZZ_CHECK(rebuilt == text);
-  VARNO_FUZZ_CHECK(words == reader.words_read());
-  VARNO_FUZZ_CHECK(!reader.next_word(record));
+  // The words with the whole text between each two of them.
+  const auto read_all = [&](std::size_t limit) {
+    varno::FilePtr in(std::fopen(text_path.c_str(), "rb"));
+    VARNO_FUZZ_CHECK(in != nullptr);
+    varno::WordReader reader(in.get(), control, {varno::fuzz::sink(), varno::fuzz::sink(), true},
+                             limit);
+    varno::WordRecord record;
+    std::vector<std::string> words_and_gaps{""};
+    std::string rebuilt;
+    long words = 0;
+    while (reader.next_word(record)) {
+      VARNO_FUZZ_CHECK(record.has_word() ||
+                       (record.trailing_text.empty() && !record.format_text.empty()));
+      VARNO_FUZZ_CHECK(record.format_text.size() <= limit && record.trailing_text.size() <= limit);
+      rebuilt += record.format_text;
+      rebuilt += record.word;
+      rebuilt += record.trailing_text;
+      words_and_gaps.back() += record.format_text;
+      if (record.has_word()) {
+        ++words;
+        words_and_gaps.push_back(record.word + '/' + std::to_string(record.capitalisation) + '/' +
+                                 record.analysis_form);
+        words_and_gaps.emplace_back();
+      }
+      words_and_gaps.back() += record.trailing_text;
+    }
+    VARNO_FUZZ_CHECK(rebuilt == text);
+    VARNO_FUZZ_CHECK(words == reader.words_read());
+    VARNO_FUZZ_CHECK(!reader.next_word(record));
+    return words_and_gaps;
+  };
+  // Text cut at a small bound reads as if it had not been cut.
+  VARNO_FUZZ_CHECK(read_all(varno::HELD_TEXT_LIMIT) == read_all(2 + data[0] % 7));
 
   varno::fuzz::remove_file("text.tin");
   varno::fuzz::remove_file("text.txt");

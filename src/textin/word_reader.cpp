@@ -46,16 +46,22 @@ bool marker_listed(std::string_view marker, const std::vector<std::string>& list
   return false;
 }
 
-WordReader::WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams)
+WordReader::WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams,
+                       std::size_t held_text_limit)
     : in_(in),
       control_(control),
       streams_(streams),
       case_map_(control.special_lower, control.special_upper),
+      marker_char_(control.format_marker ? static_cast<unsigned char>(control.format_marker) : NONE),
+      bar_(control.bar_char ? static_cast<unsigned char>(control.bar_char) : NONE),
+      limit_(held_text_limit),
       buffer_(new unsigned char[KEEP + BLOCK]) {
   for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
   for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
   if (control.format_marker) char_class_[static_cast<unsigned char>(control.format_marker)] |= SPECIAL;
   if (control.bar_char) char_class_[static_cast<unsigned char>(control.bar_char)] |= SPECIAL;
+  for (const auto* list : {&control.include_markers, &control.exclude_markers})
+    for (const std::string& m : *list) marker_room_ = std::max(marker_room_, m.size() + 1);
   std::memset(buffer_.get(), 0, KEEP);
 }
 
@@ -74,29 +80,52 @@ int WordReader::refill() {
   return buffer_[pos_++];
 }
 
-bool WordReader::read_marker(int c, std::string& format) {
-  const int marker_char = static_cast<unsigned char>(control_.format_marker);
-  const std::size_t start = format.size();
-  format.push_back(static_cast<char>(c));
+bool WordReader::read_marker(std::string& format) {
+  resume_ = Resume::LEADING;
   int n;
-  while ((n = get()) != END && !is_white(static_cast<unsigned char>(n)) && n != marker_char)
+  while ((n = get()) != END && !is_white(static_cast<unsigned char>(n)) && n != marker_char_) {
+    if (full(format, 1)) {
+      unget();
+      resume_ = Resume::MARKER;
+      return true;
+    }
     format.push_back(static_cast<char>(n));
+    if (marker_.size() < marker_room_) marker_.push_back(static_cast<char>(n));
+  }
   if (n == END) return true;
-  const std::string_view marker(format.data() + start, format.size() - start);
   const bool skipped =
-      (!control_.include_markers.empty() && !marker_listed(marker, control_.include_markers)) ||
-      marker_listed(marker, control_.exclude_markers);
-  if (!skipped || n != marker_char) format.push_back(static_cast<char>(n));
+      (!control_.include_markers.empty() && !marker_listed(marker_, control_.include_markers)) ||
+      marker_listed(marker_, control_.exclude_markers);
+  if (!skipped || n != marker_char_) {
+    // Read again after a cut, this byte ends the marker once more.
+    if (full(format, 1)) {
+      unget();
+      resume_ = Resume::MARKER;
+      return true;
+    }
+    format.push_back(static_cast<char>(n));
+  }
   if (!skipped) return false;
-  if (n == marker_char) {
+  if (n == marker_char_) {
     unget();
     return false;
   }
+  return skip_field(format);
+}
+
+bool WordReader::skip_field(std::string& format) {
+  resume_ = Resume::LEADING;
   // The skipped field runs up to the next marker character.
+  int n;
   while ((n = get()) != END) {
-    if (n == marker_char) {
+    if (n == marker_char_) {
       unget();
       return false;
+    }
+    if (full(format, 1)) {
+      unget();
+      resume_ = Resume::SKIPPED_FIELD;
+      return true;
     }
     format.push_back(static_cast<char>(n));
   }
@@ -104,24 +133,48 @@ bool WordReader::read_marker(int c, std::string& format) {
 }
 
 bool WordReader::read_word(WordRecord& record) {
-  // A switched-off marker or bar character (0) matches no byte.
-  const int marker_char =
-      control_.format_marker ? static_cast<unsigned char>(control_.format_marker) : NONE;
-  const int bar = control_.bar_char ? static_cast<unsigned char>(control_.bar_char) : NONE;
   std::string& format = record.format_text;
+  switch (resume_) {
+    case Resume::LEADING: break;
+    case Resume::MARKER:
+      if (read_marker(format)) return !format.empty();
+      break;
+    case Resume::SKIPPED_FIELD:
+      if (skip_field(format)) return !format.empty();
+      break;
+    case Resume::TRAILING: {
+      // The previous word's trailing text goes on in a record of its own.
+      const int c = get();
+      if (c != END) read_trailing(c, format);
+      return !format.empty();
+    }
+  }
   int c;
 
   // Leading part.
   for (;;) {
     c = get();
     if (c == END) return !format.empty();
-    if (c == marker_char) {
-      if (read_marker(c, format)) return true;
+    if (c == marker_char_) {
+      if (full(format, 1)) {
+        unget();
+        return true;
+      }
+      format.push_back(static_cast<char>(c));
+      marker_.assign(1, static_cast<char>(c));
+      if (read_marker(format)) return true;
       continue;
     }
-    if (c == bar) {
+    if (c == bar_) {
       const int n = get();
-      format.push_back(static_cast<char>(bar));
+      // A bar code, or a byte that is no word character, joins the bar.
+      const std::size_t joined = n != END && (is_bar_code(n) || !is_word_char(n)) ? 2 : 1;
+      if (full(format, joined)) {
+        if (n != END) unget();
+        unget();
+        return true;
+      }
+      format.push_back(static_cast<char>(bar_));
       if (n == END) return true;
       if (is_bar_code(n)) {
         format.push_back(static_cast<char>(n));
@@ -130,9 +183,13 @@ bool WordReader::read_word(WordRecord& record) {
       c = n;  // handled as any character, never as a marker or bar
     }
     if (is_word_char(c)) break;
+    if (full(format, 1)) {
+      unget();
+      return true;
+    }
     format.push_back(static_cast<char>(c));
     // Plain text up to the next word, marker or bar character.
-    take_run(WORD | SPECIAL, 0, format);
+    take_run(WORD | SPECIAL, 0, format, limit_ > format.size() ? limit_ - format.size() : 0);
   }
 
   // The word.
@@ -147,38 +204,58 @@ bool WordReader::read_word(WordRecord& record) {
           case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
       return true;
     }
-    if (c == bar && is_bar_code(peek())) break;
+    if (c == bar_ && is_bar_code(peek())) break;
     if (!is_word_char(c)) break;
     word.push_back(static_cast<char>(c));
   }
   record.capitalisation =
       case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
+  read_trailing(c, record.trailing_text);
+  return true;
+}
 
-  // Trailing part: punctuation and bar codes glued to the word...
-  std::string& trailing = record.trailing_text;
+void WordReader::read_trailing(int c, std::string& text) {
+  resume_ = Resume::LEADING;
+  // Punctuation and bar codes glued to the word... (A cut in the white space
+  // goes on here too: its first byte, white space, passes straight on.)
   for (;;) {
-    if (c == bar) {
+    if (c == bar_) {
       const int n = get();
       if (n == END) break;
       if (is_bar_code(n)) {
-        trailing.push_back(static_cast<char>(bar));
-        trailing.push_back(static_cast<char>(n));
+        if (full(text, 2)) {
+          unget();
+          unget();
+          resume_ = Resume::TRAILING;
+          return;
+        }
+        text.push_back(static_cast<char>(bar_));
+        text.push_back(static_cast<char>(n));
         if ((c = get()) == END) break;
         continue;
       }
       unget();
     }
     if (is_word_char(c) || is_white(static_cast<unsigned char>(c))) break;
-    trailing.push_back(static_cast<char>(c));
+    if (full(text, 1)) {
+      unget();
+      resume_ = Resume::TRAILING;
+      return;
+    }
+    text.push_back(static_cast<char>(c));
     if ((c = get()) == END) break;
   }
   // ...then the white space after them.
   while (c != END && is_white(static_cast<unsigned char>(c))) {
-    trailing.push_back(static_cast<char>(c));
+    if (full(text, 1)) {
+      unget();
+      resume_ = Resume::TRAILING;
+      return;
+    }
+    text.push_back(static_cast<char>(c));
     c = get();
   }
   if (c != END) unget();
-  return true;
 }
 
 bool WordReader::next_word(WordRecord& record) {

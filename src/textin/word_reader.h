@@ -3,11 +3,15 @@
 // and the punctuation and white space glued after it.
 //
 // Every byte of the input ends up in exactly one of the three texts of one
-// record, so the text can be rebuilt from the records. Words and texts of any
-// length are taken whole, and so is the analysis form: the text changes run
-// on the whole word, and only a change that would make it longer than twice
-// the word (or than 299 characters, for a shorter word) is left out, with a
-// notice.
+// record, so the text can be rebuilt from the records. Words of any length
+// are taken whole, and so is the analysis form: the text changes run on the
+// whole word, and only a change that would make it longer than twice the
+// word (or than 299 characters, for a shorter word) is left out, with a
+// notice. The text around the words is held up to a bound: when the text
+// before a word, or the trailing text after one, would pass it, what was
+// gathered is handed out as a record without a word and the text goes on in
+// the next record, read exactly as if it had not been cut. So a text without
+// words (a device such as /dev/zero) is read in flat memory.
 #pragma once
 
 #include <array>
@@ -25,6 +29,10 @@
 #include "textin/word_record.h"
 
 namespace varno {
+
+// The most text a record holds before a word, or after one: a record
+// without a word takes what would pass it.
+inline constexpr std::size_t HELD_TEXT_LIMIT = 1'048'576;
 
 // True when `list` holds a string equal to `marker`.
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list);
@@ -50,9 +58,14 @@ struct WordReaderStreams {
 // input; `control` must outlive the reader.
 class WordReader {
  public:
-  WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams);
+  // `held_text_limit` bounds the text of a record (HELD_TEXT_LIMIT for the
+  // program; a small bound lets a fuzz target reach every cut). A bar code is
+  // never parted, so a bound below 2 may be passed by one byte.
+  WordReader(std::FILE* in, const TextControl& control, const WordReaderStreams& streams,
+             std::size_t held_text_limit = HELD_TEXT_LIMIT);
   // The reader keeps a reference to the settings: a temporary would dangle.
-  WordReader(std::FILE* in, TextControl&& control, const WordReaderStreams& streams) = delete;
+  WordReader(std::FILE* in, TextControl&& control, const WordReaderStreams& streams,
+             std::size_t held_text_limit = HELD_TEXT_LIMIT) = delete;
 
   // Fills `record` with the next word and the text around it, reusing its
   // strings' storage; the analyses and decompositions are emptied. False at
@@ -84,8 +97,21 @@ class WordReader {
   }
   bool is_word_char(int c) const { return c >= 0 && (char_class_[c] & WORD) != 0; }
   bool is_bar_code(int c) const { return c >= 0 && (char_class_[c] & BAR_CODE) != 0; }
-  // Reads the marker's field: true when the record ended with it.
-  bool read_marker(int c, std::string& format);
+  // True when `text` holds something and `more` bytes would take it past the
+  // bound: the record is then handed out first.
+  bool full(const std::string& text, std::size_t more) const {
+    return !text.empty() && text.size() + more > limit_;
+  }
+  // The marker from the byte after its marker character on, then the field
+  // it skips: true when the record ended in them (at the end of the input,
+  // or cut with resume_ saying where to go on).
+  bool read_marker(std::string& format);
+  bool skip_field(std::string& format);
+  // The trailing part from `c` (already read) on, appended to `text`.
+  void read_trailing(int c, std::string& text);
+
+  // Where the next record goes on when the previous one was cut at the bound.
+  enum class Resume : std::uint8_t { LEADING, MARKER, SKIPPED_FIELD, TRAILING };
 
   static constexpr std::uint8_t WORD = 1;
   static constexpr std::uint8_t BAR_CODE = 2;
@@ -94,9 +120,12 @@ class WordReader {
   // Consumes the bytes from the current position while their class masked
   // with `mask` equals `want`, appending them to `text`; stops at the end of
   // the buffer. The last byte taken can still be pushed back.
-  void take_run(std::uint8_t mask, std::uint8_t want, std::string& text) {
+  // Takes at most `most` bytes.
+  void take_run(std::uint8_t mask, std::uint8_t want, std::string& text,
+                std::size_t most = static_cast<std::size_t>(-1)) {
     const std::size_t start = pos_;
-    while (pos_ < len_ && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
+    const std::size_t stop = len_ - pos_ > most ? pos_ + most : len_;
+    while (pos_ < stop && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
     text.append(reinterpret_cast<const char*>(buffer_.get()) + start, pos_ - start);
   }
 
@@ -106,6 +135,15 @@ class WordReader {
   CaseMap case_map_;
   ChangeScratch scratch_;
   std::array<std::uint8_t, 256> char_class_{};
+  // The marker and bar characters, or NONE when switched off.
+  int marker_char_;
+  int bar_;
+  std::size_t limit_;
+  // The marker being read, kept up to one byte more than the longest listed
+  // marker: a longer one matches none.
+  std::string marker_;
+  std::size_t marker_room_ = 1;
+  Resume resume_ = Resume::LEADING;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t pos_ = KEEP;
   std::size_t len_ = KEEP;

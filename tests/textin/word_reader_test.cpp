@@ -31,10 +31,11 @@ std::string dump(const WordRecord& r) {
 }
 
 std::vector<WordRecord> read_records(const std::string& text, const TextControl& control,
-                                     std::FILE* count = nullptr) {
+                                     std::FILE* count = nullptr,
+                                     std::size_t limit = HELD_TEXT_LIMIT) {
   FilePtr in = stream_of(text);
   CapturedStream notices;
-  WordReader reader(in.get(), control, {count, notices.get(), count != nullptr});
+  WordReader reader(in.get(), control, {count, notices.get(), count != nullptr}, limit);
   std::vector<WordRecord> records;
   WordRecord r;
   while (reader.next_word(r)) records.push_back(r);
@@ -265,6 +266,70 @@ TEST(WordReader, EveryByteEndsUpInExactlyOneText) {
     }
     ASSERT_EQ(rebuilt, text) << "round " << round;
   }
+}
+
+// The words of a text with the whole text between each two of them: what a
+// text is cut into, whatever the records it comes in.
+std::vector<std::string> words_and_gaps(const std::vector<WordRecord>& records) {
+  std::vector<std::string> out{""};
+  for (const WordRecord& r : records) {
+    out.back() += r.format_text;
+    if (r.has_word()) {
+      out.push_back("w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" +
+                    r.analysis_form + "]");
+      out.push_back("");
+    }
+    out.back() += r.trailing_text;
+  }
+  return out;
+}
+
+// Text held past the bound goes out in records without a word, and the text
+// is read as if it had not been cut: the same words with the same text
+// between them, wherever the cut falls (in plain text, a marker, a skipped
+// field, a bar code, the punctuation or the white space after a word).
+TEST(WordReader, TextPastTheBoundIsCutWithoutChangingTheWords) {
+  const std::string alphabet = std::string("abzBZ\\|.,( \n\t'\x82") + std::string(1, '\0');
+  std::mt19937 random(11);
+  std::vector<TextControl> controls(4);
+  controls[1].include_markers = {"\\a", "\\bb"};
+  controls[2].exclude_markers = {"\\b", "\\"};
+  controls[2].word_chars += "|'\\";
+  controls[3].bar_char = 'z';
+  controls[3].format_marker = '(';
+  controls[3].bar_codes = "ab";
+  controls[3].exclude_markers = {"(a"};
+  for (int round = 0; round < 400; ++round) {
+    const TextControl& control = controls[round % controls.size()];
+    std::string text;
+    const std::size_t length = random() % 80;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    const std::vector<std::string> whole = words_and_gaps(read_records(text, control));
+    for (std::size_t limit = 2; limit < 9; ++limit) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", bound " + std::to_string(limit));
+      const std::vector<WordRecord> cut = read_records(text, control, nullptr, limit);
+      for (const WordRecord& r : cut) {
+        EXPECT_LE(r.format_text.size(), limit);
+        EXPECT_LE(r.trailing_text.size(), limit);
+        EXPECT_TRUE(r.has_word() || (r.trailing_text.empty() && !r.format_text.empty()));
+      }
+      ASSERT_EQ(words_and_gaps(cut), whole) << ::testing::PrintToString(text);
+    }
+  }
+}
+
+// The bound of the program: text that passes it, and only such text, is cut.
+TEST(WordReader, TextIsCutWhenItPassesAMebibyte) {
+  const std::string mebibyte(HELD_TEXT_LIMIT, ' ');
+  std::vector<WordRecord> records = read_records(mebibyte + "word", TextControl{});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].format_text.size(), HELD_TEXT_LIMIT);
+
+  records = read_records(mebibyte + ".word" + mebibyte + mebibyte + "!", TextControl{});
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(dump(records[1]), "f[.] w[word] c[0] a[word] n[" + mebibyte + "]");
+  EXPECT_EQ(records[2].format_text, mebibyte);
+  EXPECT_EQ(dump(records[3]), "f[!] n[]");
 }
 
 // A bar character that is a word character is pushed back twice; that must
