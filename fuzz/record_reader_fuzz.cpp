@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::RunSettings settings;
   settings.comment_char = comment_char;
   varno::StringClassList classes;
-  VARNO_FUZZ_CHECK(varno::load_control_file(file, settings, classes, varno::fuzz::sink()) == 0);
+  VARNO_FUZZ_CHECK(varno::load_control_file(file, settings, classes, varno::fuzz::sink(),
+                                            varno::fuzz::sink()) == 0);
   // A small length limit: changes that blow a string up to the full limit
   // belong to the changes target, where they are cheap to reach.
   constexpr std::size_t MAX_LENGTH = 1000;

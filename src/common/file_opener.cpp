@@ -136,7 +136,7 @@ bool confirm_overwrite(const std::string& name, FileDialogue& dialogue) {
 }
 
 FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
-               std::FILE* must_differ) {
+               std::FILE* must_differ, FilePtr (*open_path)(const std::string&, const char*)) {
   const char kind = mode ? mode[0] : '\0';
   if (kind != 'r' && kind != 'w' && kind != 'a') {
     std::fputs("\nUFOPEN-W-BAD MODE--opening file for reading.\n", dialogue.out);
@@ -182,7 +182,7 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
           return nullptr;
         }
         if (consent == Consent::Yes) {
-          if (FilePtr f = open_file(path, mode)) {
+          if (FilePtr f = open_path(path, mode)) {
             name = answer;
             return f;
           }

@@ -67,8 +67,12 @@ struct FileDialogue {
 //
 // Returns nullptr only when no answer could be read; a message naming the
 // reason has then been written and the caller ends the run (status 2).
+//
+// `open_path` opens each name tried (open_file; the loaders pass one that also
+// refuses devices).
 [[nodiscard]] FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
-                             std::FILE* must_differ = nullptr);
+                             std::FILE* must_differ = nullptr,
+                             FilePtr (*open_path)(const std::string&, const char*) = open_file);
 
 // The name of standard input (for reading) and standard output (for
 // writing) where the program takes a file name for its text or database.

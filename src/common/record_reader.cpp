@@ -26,6 +26,7 @@ void RecordReader::start_file(std::FILE* in, int comment_char) {
   in_ = in;
   comment_char_ = comment_char;
   at_end_ = false;
+  long_line_ = 0;
   record_.bytes_.clear();
   record_.terminators_.clear();
 }
@@ -60,8 +61,27 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
   record_.terminators_.clear();
   std::size_t field_start = 0;
   char last = '\n';  // so that a backslash at the very start begins a field
+  int line = 1;
+  std::size_t line_bytes = 0;
+  // Counts a byte of the current line; false when that makes it too long.
+  const auto count = [&](int c) {
+    if (c == '\n') {
+      ++line;
+      line_bytes = 0;
+      return true;
+    }
+    return c == EOF || ++line_bytes <= MAX_LINE_BYTES;
+  };
+  const auto too_long = [&] {
+    long_line_ = line;
+    at_end_ = true;
+    buf = std::string();
+    record_.terminators_.clear();
+    return nullptr;
+  };
   for (;;) {
     int c = in_ ? std::getc(in_) : EOF;
+    if (!count(c)) return too_long();
     if (c == EOF || (c == '\\' && last == '\n')) {
       end_field(field_start, table);
       field_start = buf.size();
@@ -69,8 +89,10 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
       continue;
     }
     if (c == comment_char_) {
-      do c = std::getc(in_);
-      while (c != EOF && c != '\n');
+      do {
+        c = std::getc(in_);
+        if (!count(c)) return too_long();
+      } while (c != EOF && c != '\n');
       if (c == EOF) {
         end_field(field_start, table);
         break;
@@ -79,6 +101,7 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
       const int next = std::getc(in_);
       if (next == '\n') {
         c = '\n';
+        count(c);
       } else if (next != EOF) {
         std::ungetc(next, in_);
       }
@@ -95,6 +118,11 @@ void RecordReader::release_record(const CodedRecord* record) {
   if (record != &record_) return;
   record_.bytes_.clear();
   record_.terminators_.clear();
+}
+
+void report_long_line(int line, const std::string& file_name, std::FILE* err) {
+  std::fprintf(err, "\nVARNO: Line %d of %s is longer than %d bytes\n", line, file_name.c_str(),
+               static_cast<int>(MAX_LINE_BYTES));
 }
 
 }  // namespace varno

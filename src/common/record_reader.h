@@ -9,7 +9,8 @@
 // included) and a zero byte; END_OF_RECORD follows the last field. A carriage
 // return directly before a line feed is not stored, so such files read like
 // files with plain line feeds. The reader reports nothing; a read error counts
-// as the end of the file. A record has no size limit of its own.
+// as the end of the file. A record has no size limit of its own, but a line
+// longer than MAX_LINE_BYTES stops the reading: there is then no record.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/code_table.h"
+#include "common/token_reader.h"
 
 namespace varno {
 
@@ -54,9 +56,14 @@ class RecordReader {
   void start_file(std::FILE* in, int comment_char);
 
   // Reads the rest of the file as one record and returns it, or nullptr when
-  // the file has already been read to its end. The record belongs to the
-  // reader and stays valid until release_record or the next read_record.
+  // the file has already been read to its end or holds a line longer than
+  // MAX_LINE_BYTES (see long_line). The record belongs to the reader and
+  // stays valid until release_record or the next read_record.
   const CodedRecord* read_record(const CodeTable& table);
+
+  // The number of the line longer than MAX_LINE_BYTES that stopped the last
+  // read_record, or 0.
+  int long_line() const { return long_line_; }
 
   // Gives the record back; nullptr is ignored.
   void release_record(const CodedRecord* record);
@@ -67,7 +74,12 @@ class RecordReader {
   std::FILE* in_ = nullptr;
   int comment_char_ = ';';
   bool at_end_ = false;
+  int long_line_ = 0;
   CodedRecord record_;
 };
+
+// Writes "\nVARNO: Line %d of %s is longer than %d bytes\n" to `err`: how
+// the loaders of marked-field files report RecordReader::long_line().
+void report_long_line(int line, const std::string& file_name, std::FILE* err);
 
 }  // namespace varno

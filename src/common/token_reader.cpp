@@ -22,6 +22,7 @@ TokenReader::TokenReader(std::FILE* file, int comment_char)
     : file_(file), comment_char_(comment_char) {}
 
 bool TokenReader::read_physical_line() {
+  if (line_too_long_) return false;
   ++line_;
   if (buffer_.capacity() > KEPT_BUFFER_BYTES) buffer_ = std::string();
   buffer_.clear();
@@ -36,14 +37,19 @@ bool TokenReader::read_physical_line() {
     const char* start = chunk_.data() + chunk_pos_;
     const std::size_t available = chunk_end_ - chunk_pos_;
     const void* newline = std::memchr(start, '\n', available);
+    const std::size_t length =
+        newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : available;
+    // Stops before holding more: a device or an endless pipe has no line end.
+    if (buffer_.size() + length > MAX_LINE_BYTES) {
+      line_too_long_ = true;
+      buffer_ = std::string();
+      return false;
+    }
+    buffer_.append(start, length);
     if (newline) {
-      const std::size_t length =
-          static_cast<std::size_t>(static_cast<const char*>(newline) - start);
-      buffer_.append(start, length);
       chunk_pos_ += length + 1;
       return true;
     }
-    buffer_.append(start, available);
     chunk_pos_ = chunk_end_;
   }
 }

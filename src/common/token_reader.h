@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ namespace varno {
 // The six white-space bytes: space, tab, line feed, vertical tab, form feed,
 // carriage return. Bytes from 128 up are never white space.
 inline constexpr std::string_view WHITESPACE = " \t\n\v\f\r";
+
+// The longest line a grammar file may hold, its line feed not counted.
+inline constexpr std::size_t MAX_LINE_BYTES = 16'777'216;
 
 class TokenReader {
  public:
@@ -38,7 +42,9 @@ class TokenReader {
   // the line counter for every physical line read, skipped comment lines and
   // the read that meets the end of the file included. A NUL byte ends the
   // line's text, as a comment would but without skipping the line. Leaves
-  // no token cursor: the previous line is gone.
+  // no token cursor: the previous line is gone. A line longer than
+  // MAX_LINE_BYTES ends the reading as the end of the file would, with
+  // line_too_long() set and line() on that line.
   std::optional<std::string_view> read_line();
 
   // Sets the token cursor to `text` (a view into the current line) and cuts
@@ -66,6 +72,10 @@ class TokenReader {
   // Number of physical lines read so far (0 before the first read).
   int line() const { return line_; }
 
+  // True once a line longer than MAX_LINE_BYTES was met; nothing more is
+  // read then.
+  bool line_too_long() const { return line_too_long_; }
+
  private:
   bool read_physical_line();
 
@@ -76,6 +86,7 @@ class TokenReader {
   std::size_t chunk_pos_ = 0;
   std::size_t chunk_end_ = 0;
   int line_ = 0;
+  bool line_too_long_ = false;
   std::string buffer_;
   std::string_view cursor_;
   bool has_cursor_ = false;

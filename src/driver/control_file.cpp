@@ -39,12 +39,16 @@ void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
 }  // namespace
 
 int load_control_file(const std::string& file_name, RunSettings& settings,
-                      StringClassList& classes, std::FILE* out) {
+                      StringClassList& classes, std::FILE* out, std::FILE* err) {
   FilePtr file = open_for_reading(file_name);
   if (!file) return -1;
   RecordReader reader;
   reader.start_file(file.get(), settings.comment_char);
   const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
+  if (reader.long_line()) {
+    report_long_line(reader.long_line(), file_name, err);
+    return CONTROL_LINE_TOO_LONG;
+  }
   if (!record) return 0;
 
   free_string_classes(classes);

@@ -10,12 +10,17 @@
 
 namespace varno {
 
+// What load_control_file returns for a file that holds a line longer than
+// MAX_LINE_BYTES, after "\nVARNO: Line %d of %s is longer than %d bytes\n".
+inline constexpr int CONTROL_LINE_TOO_LONG = -2;
+
 // Reads `file_name` as one marked-field record into the control-file group
 // of `settings`, defining its string classes in `classes` (which are emptied
 // first). Notices about repeated or empty file fields and bad classes or
 // changes go to `out`. Returns 0 when the file was opened, whatever it held;
-// -1 when it could not be opened.
+// -1 when it could not be opened (a folder or a device cannot);
+// CONTROL_LINE_TOO_LONG when a line was too long, reported on `err`.
 int load_control_file(const std::string& file_name, RunSettings& settings,
-                      StringClassList& classes, std::FILE* out);
+                      StringClassList& classes, std::FILE* out, std::FILE* err);
 
 }  // namespace varno

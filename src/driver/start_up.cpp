@@ -19,8 +19,10 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
              const StartUpStyle& style) {
   RunSettings& settings = state.settings;
   settings.control_file = make_file_name(settings.control_file, std::string("varno.ctl"), ".ctl");
-  if (load_control_file(*settings.control_file, settings, state.classes, out) < 0) {
-    std::fprintf(err, "Cannot load control file %s\n", settings.control_file->c_str());
+  const int control = load_control_file(*settings.control_file, settings, state.classes, out, err);
+  if (control < 0) {
+    if (control != CONTROL_LINE_TOO_LONG)
+      std::fprintf(err, "Cannot load control file %s\n", settings.control_file->c_str());
     return START_UP_FAILED;
   }
 

@@ -39,13 +39,14 @@ enum Message {
   MISSING_INCLUDE_NAME,
   INCLUDE_NOT_OPENED,
   BAD_KEYWORD,
+  LINE_TOO_LONG,
 };
 
 constexpr bool messages_in_order() {
   for (std::size_t i = 0; i < std::size(LEXICON_MESSAGES); ++i) {
     if (LEXICON_MESSAGES[i].number != NOT_OPENED + static_cast<int>(i)) return false;
   }
-  return std::size(LEXICON_MESSAGES) == BAD_KEYWORD - NOT_OPENED + 1;
+  return std::size(LEXICON_MESSAGES) == LINE_TOO_LONG - NOT_OPENED + 1;
 }
 static_assert(messages_in_order(), "message(n) finds message n at n - 300");
 
@@ -97,10 +98,22 @@ class LexiconLoader {
   SourceFile& current() { return included_ ? *included_ : *main_; }
   TokenReader& reader() { return current().reader; }
 
-  // A message with the line and the name of the file being read.
+  // A message with the line and the name of the file being read. Once a
+  // line too long has stopped the reader, what would be said about the end
+  // of the file it met gives way to ERROR 318, said once.
   template <class... Args>
   void report_here(MessageKind kind, Message number, Args... args) {
+    if (reader().line_too_long()) {
+      report_long_line();
+      return;
+    }
     report_message(err_, kind, message(number), reader().line(), current().name.c_str(), args...);
+  }
+  void report_long_line() {
+    if (long_line_reported_) return;
+    long_line_reported_ = true;
+    report_message(err_, MessageKind::Error, message(LINE_TOO_LONG), reader().line(),
+                   current().name.c_str(), static_cast<int>(MAX_LINE_BYTES));
   }
   template <class... Args>
   void error_here(Message number, Args... args) {
@@ -127,6 +140,7 @@ class LexiconLoader {
   bool announce_;
   std::unique_ptr<SourceFile> main_;
   std::unique_ptr<SourceFile> included_;
+  bool long_line_reported_ = false;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
@@ -146,6 +160,10 @@ bool LexiconLoader::load(const std::string& file_name) {
       return false;
     }
     if (next.keyword == Keyword::END || !next.token) {
+      if (reader().line_too_long()) {
+        report_long_line();
+        return false;
+      }
       if (!included_) break;
       // The included file is done: the main file goes on with the line
       // after the one that named it.

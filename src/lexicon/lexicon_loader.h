@@ -15,7 +15,7 @@
 
 namespace varno {
 
-// The numbered messages of the lexicon loader, 300 to 317 in order.
+// The numbered messages of the lexicon loader, 300 to 318 in order.
 inline constexpr MessageDef LEXICON_MESSAGES[] = {
     {300, "Lexicon file could not be opened: %s"},
     {301, "No data in lexicon file %s"},
@@ -35,6 +35,7 @@ inline constexpr MessageDef LEXICON_MESSAGES[] = {
     {315, "Missing INCLUDE filename"},
     {316, "Lexicon INCLUDE file could not be opened: %s"},
     {317, "Invalid lexicon file keyword: %s"},
+    {318, "Line longer than %d bytes"},
 };
 
 // Loads `file_name` into language.lexicon, reading tokens with

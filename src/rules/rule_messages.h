@@ -1,4 +1,4 @@
-// The numbered messages of the rules file, 200 to 243.
+// The numbered messages of the rules file, 200 to 244.
 //
 // Reporting places name a row by its number through rule_message(), which is
 // resolved while compiling: a number without a row does not build.
@@ -53,6 +53,7 @@ inline constexpr MessageDef RULE_MESSAGES[] = {
     {241, "RULE %d (%s) - %c:%c specified by both columns %d (%s:%s) and %d (%s:%s)"},
     {242, "RULE %d (%s) - %c:%c not specified by any column"},
     {243, "Rule number %d, column %d pairs two NULL symbols: %s:%s"},
+    {244, "Line longer than %d bytes"},
 };
 
 consteval const MessageDef& rule_message(int number) {

@@ -190,6 +190,10 @@ bool read_declarations(const RulesFile& f) {
       return false;
     }
   }
+  if (f.reader.line_too_long()) {
+    f.report_long_line();
+    return false;
+  }
 
   if (f.rules.any_symbol == 0) {
     report_message(f.err, MessageKind::Warning, rule_message(227), std::nullopt, nullptr);

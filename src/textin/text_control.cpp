@@ -171,11 +171,16 @@ bool load_text_control(const std::string& name, int comment_char, TextControl& c
     return true;
   }
   std::string opened = name;
-  FilePtr file = ufopen(opened, "r", dialogue);
+  FilePtr file = ufopen(opened, "r", dialogue, nullptr, open_for_reading);
   if (!file) return false;
   RecordReader reader;
   reader.start_file(file.get(), comment_char);
-  if (const CodedRecord* record = reader.read_record(TEXT_CONTROL_CODES)) {
+  const CodedRecord* record = reader.read_record(TEXT_CONTROL_CODES);
+  if (reader.long_line()) {
+    report_long_line(reader.long_line(), opened, streams.listing);
+    return false;
+  }
+  if (record) {
     const std::vector<RecordField> fields = record->fields();
     set_up_text_control(fields, control, classes, streams);
     reader.release_record(record);

@@ -57,9 +57,11 @@ struct TextControlStreams {
 // Reads the text-input control file `name` into `control`; its \scl fields
 // join `classes`. "-" opens no file and lists the defaults. The file is
 // opened with ufopen (mode "r"), which may ask on the console for another
-// name. False only when ufopen gave up (no answer could be read; its message
-// is written and the caller ends the run); a file without a record leaves
-// the defaults, without a listing.
+// name, also for a folder or a device. False when ufopen gave up (no answer
+// could be read; its message is written) or when a line is longer than
+// MAX_LINE_BYTES ("\nVARNO: Line %d of %s is longer than %d bytes\n" on
+// the listing stream); the caller then ends the run. A file without a record
+// leaves the defaults, without a listing.
 [[nodiscard]] bool load_text_control(const std::string& name, int comment_char,
                                      TextControl& control, StringClassList& classes,
                                      FileDialogue& dialogue, const TextControlStreams& streams);

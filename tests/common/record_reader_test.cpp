@@ -115,6 +115,35 @@ TEST(RecordReader, LongRecordIsWholeAndFieldsWalk) {
   EXPECT_EQ(record->bytes().size(), input.size() + 1);  // backslashes out, zeros and 0x18 in
 }
 
+// A line longer than MAX_LINE_BYTES (every byte before its line feed), in a
+// field or in a comment, stops the reader: no record, and long_line() names
+// it.
+TEST(RecordReader, LineLongerThanTheBoundGivesNoRecord) {
+  const std::string longest(MAX_LINE_BYTES, 'x');
+  struct Case {
+    const char* what;
+    std::string input;
+    int long_line;
+  };
+  const Case cases[] = {
+      {"a field's line", "\\rules a\n\\scl " + longest + "\n", 2},
+      {"a comment", "\\rules a\r\n\r\n;" + longest, 3},
+      {"a lone carriage return counts", "\r\n\r" + longest + "\n", 2},
+      {"the longest lines, a carriage return counted",
+       "\\scl " + longest.substr(5) + "\n;" + longest.substr(2) + "\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilePtr in = stream_of(c.input);
+    RecordReader reader;
+    reader.start_file(in.get(), ';');
+    const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
+    EXPECT_EQ(reader.long_line(), c.long_line);
+    EXPECT_EQ(record != nullptr, c.long_line == 0);
+    EXPECT_EQ(reader.read_record(CONTROL_FILE_CODES), nullptr);
+  }
+}
+
 TEST(RecordReader, ZeroByteInTheFileStaysInItsField) {
   FilePtr in = stream_of("\\rules a\0b\n\\lexicon c\n"s);
   RecordReader reader;

@@ -81,6 +81,24 @@ TEST(TokenReader, LinesHaveNoLengthLimit) {
   }
 }
 
+// A line longer than MAX_LINE_BYTES ends the reading like the end of the
+// file, with the counter on that line; a line of exactly that length is
+// read, and so is a longer file of shorter lines.
+TEST(TokenReader, LineLongerThanTheBoundEndsTheReading) {
+  const std::string longest(MAX_LINE_BYTES, 'q');
+  const std::string bytes = "a\n" + longest + "\n" + longest + "q\nb\n";
+  FilePtr file = open_bytes(bytes);
+  TokenReader reader(file.get(), ';');
+  EXPECT_EQ(reader.next_token(), std::optional<std::string_view>("a"));
+  EXPECT_EQ(reader.next_token(), std::optional<std::string_view>(longest));
+  EXPECT_FALSE(reader.line_too_long());
+  EXPECT_EQ(reader.next_token(), std::nullopt);
+  EXPECT_TRUE(reader.line_too_long());
+  EXPECT_EQ(reader.line(), 3);
+  EXPECT_EQ(reader.read_line(), std::nullopt);
+  EXPECT_EQ(reader.line(), 3);
+}
+
 TEST(TokenReader, CursorOperations) {
   const std::string bytes = "  ab  cd ef\nsecond line\n";
   FilePtr file = open_bytes(bytes);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/token_reader.h"
 #include "lexicon/tree_dump.h"
 #include "support/capture.h"
 
@@ -297,6 +298,41 @@ TEST(LoadLexicon, OddBytesAndHugeLines) {
   // Both forms share the node at the limit, in file order.
   EXPECT_EQ(entry_text(lexicon, tree.item(tree.find(form.substr(0, MAX_FORM_LETTERS)))),
             gloss + ">#,>#");
+}
+
+// A line longer than MAX_LINE_BYTES, in the lexicon or in an included file,
+// ends the load with ERROR 318 on that line of that file, and nothing else
+// is said about the end of the file it stopped.
+TEST(LoadLexicon, LineLongerThanTheBoundFailsTheLoad) {
+  Fixture f;
+  const std::string too_long(MAX_LINE_BYTES + 1, 'a');
+  struct LongLineCase {
+    const char* what;
+    std::string main;
+    std::string included;
+    std::string messages;
+  };
+  const LongLineCase cases[] = {
+      {"among the entries", "LEXICON INITIAL\na # //\n" + too_long + "\n", "",
+       "\nERROR 318 on line 3 of main.lex:\n"},
+      {"in an alternation", "ALTERNATION A b\n" + too_long, "",
+       "\nERROR 318 on line 2 of main.lex:\n"},
+      {"after INCLUDE", "LEXICON INITIAL\nINCLUDE\n" + too_long, "",
+       "\nERROR 318 on line 3 of main.lex:\n"},
+      {"in the included file", "LEXICON INITIAL\nINCLUDE {dir}inc\nLEXICON X\n",
+       "LEXICON INITIAL\n;\n" + too_long, "\nERROR 318 on line 3 of inc.lex:\n"},
+  };
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.write("main.lex", c.main);
+    f.write("inc.lex", c.included);
+    EXPECT_EQ(f.load(), -1);
+    EXPECT_EQ(f.messages, std::string(kLoading) + c.messages +
+                              "    Line longer than 16777216 bytes\n\n");
+    EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
+  }
+  f.write("main.lex", "LEXICON INITIAL\na # /" + std::string(MAX_LINE_BYTES - 7, 'g') + "/");
+  EXPECT_EQ(f.load(), 0);
 }
 
 TEST(LoadLexicon, ContinuationAndGlossForms) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/token_reader.h"
 #include "rules/load_helpers.h"
 #include "support/capture.h"
 
@@ -203,6 +204,24 @@ TEST(LoadRules, ALoadReplacesWhatWasThere) {
   const std::string file = dir.write("b.rul", "ALPHABET a\nNULL 0\nANY =\nBOUNDARY +\n");
   EXPECT_EQ(load_rules(file, first.rules, ';', err.get()), 0);
   EXPECT_EQ(dump(first.rules), "alphabet a 0 = +\nfeasible\n");
+}
+
+// A line longer than MAX_LINE_BYTES ends the load with ERROR 244 on that
+// line, wherever it stands: in a section, in a rule, or where the end of the
+// file would end the load well. A line of exactly that length is read.
+TEST(LoadRules, LineLongerThanTheBoundFailsTheLoad) {
+  const std::string head = "ALPHABET a\nNULL 0\nANY =\nBOUNDARY #\n";
+  const std::string too_long(MAX_LINE_BYTES + 1, 'a');
+  const std::string error = "E244@5 Line longer than 16777216 bytes\n";
+  run_cases({
+      {"after the declarations", head + too_long + "\n", error},
+      {"without a line feed, in a comment", head + ";" + too_long.substr(1), error},
+      {"in the alphabet", "ALPHABET a\n\n\n\n" + too_long, error},
+      {"in a rule", head + "RULE \"r\" 1 1\n" + too_long, "E244@6 Line longer than 16777216 bytes\n"},
+  });
+  const testing::LoadResult longest = load_text(head + std::string(MAX_LINE_BYTES, ' ') + "\n");
+  EXPECT_EQ(longest.status, 0);
+  EXPECT_EQ(longest.messages, "");
 }
 
 TEST(LoadRules, CommentCharacterIsTheCallers) {

@@ -1,0 +1,2 @@
+\rules /dev/zero
+\lexicon tiru.lex

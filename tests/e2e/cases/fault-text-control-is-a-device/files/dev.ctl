@@ -1,0 +1,3 @@
+\textin /dev/zero
+\rules tiru.rul
+\lexicon tiru.lex
