@@ -40,7 +40,7 @@ std::optional<char> marker_of(const std::string& name) {
   RunSettings settings;
   StringClassList classes;
   const std::string control = *make_file_name(name, std::nullopt, ".ctl");
-  if (load_control_file(control, settings, classes, stderr) < 0) {
+  if (load_control_file(control, settings, classes, stderr, stderr) < 0) {
     std::fprintf(stderr, "varno-report: cannot load control file %s\n", control.c_str());
     return std::nullopt;
   }
