@@ -2,29 +2,12 @@
 
 #include "common/utf8.h"
 
-#include <cstring>
-
 #ifdef VARNO_HAVE_UTF8PROC
 #include <utf8proc.h>
 #endif
 
 namespace varno {
 namespace {
-
-// True when every byte from `pos` on is below 0x80, eight at a time.
-bool ascii_from(std::string_view text, std::size_t& pos) {
-  while (text.size() - pos >= 8) {
-    std::uint64_t block;
-    std::memcpy(&block, text.data() + pos, 8);
-    if ((block & 0x8080808080808080ull) != 0) return false;
-    pos += 8;
-  }
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) >= 0x80) return false;
-    ++pos;
-  }
-  return true;
-}
 
 #ifdef VARNO_HAVE_UTF8PROC
 
@@ -93,11 +76,11 @@ bool is_title_digraph(char32_t code) {
 }
 
 bool nfc_quick_check(std::string_view text) {
-  std::size_t pos = 0;
-  while (!ascii_from(text, pos)) {
+  for (std::size_t pos = ascii_prefix(text); pos < text.size();) {
     const DecodedChar c = decode_char(text, pos);
     if (!c.valid() || !nfc_inert(c.code)) return false;
     pos += c.length;
+    pos += ascii_prefix(text.substr(pos));
   }
   return true;
 }
@@ -138,10 +121,7 @@ bool is_letter_or_mark(char32_t code) { return simple_lower(code) != simple_uppe
 
 bool is_title_digraph(char32_t) { return false; }
 
-bool nfc_quick_check(std::string_view text) {
-  std::size_t pos = 0;
-  return ascii_from(text, pos);
-}
+bool nfc_quick_check(std::string_view text) { return is_ascii(text); }
 
 std::string_view to_nfc(std::string_view text, NfcBuffer&) { return text; }
 

@@ -105,29 +105,26 @@ std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
   return text.size();
 }
 
-std::size_t first_invalid(std::string_view text) {
+std::size_t ascii_prefix(std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    // Eight ASCII bytes at a time: the common case of every language file.
-    if (text.size() - pos >= 8) {
-      std::uint64_t block;
-      std::memcpy(&block, text.data() + pos, 8);
-      if ((block & 0x8080808080808080ull) == 0) {
-        pos += 8;
-        continue;
-      }
-    }
+  // Eight bytes at a time: the common case of every language file.
+  for (; text.size() - pos >= 8; pos += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, text.data() + pos, 8);
+    if ((block & 0x8080808080808080ull) != 0) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+std::size_t first_invalid(std::string_view text) {
+  for (std::size_t pos = ascii_prefix(text); pos < text.size();) {
     const DecodedChar c = decode_char(text, pos);
     if (!c.valid()) return pos;
     pos += c.length;
+    pos += ascii_prefix(text.substr(pos));
   }
   return std::string_view::npos;
-}
-
-bool is_ascii(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
 }
 
 }  // namespace varno

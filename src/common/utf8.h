@@ -68,7 +68,10 @@ std::size_t prefix_bytes(std::string_view text, std::size_t chars);
 // std::string_view::npos when the whole text is valid UTF-8.
 std::size_t first_invalid(std::string_view text);
 
+// The length of the run of bytes below 0x80 that `text` starts with.
+std::size_t ascii_prefix(std::string_view text);
+
 // True when every byte of `text` is below 0x80.
-bool is_ascii(std::string_view text);
+inline bool is_ascii(std::string_view text) { return ascii_prefix(text) == text.size(); }
 
 }  // namespace varno

@@ -192,11 +192,25 @@ TEST(FirstInvalid, Cases) {
   }
 }
 
-TEST(IsAscii, Cases) {
-  EXPECT_TRUE(is_ascii(""));
-  EXPECT_TRUE(is_ascii("abc\x7F"));
-  EXPECT_FALSE(is_ascii("abc\x80"));
-  EXPECT_FALSE(is_ascii("\xC3\xA4"));
+TEST(AsciiPrefix, Cases) {
+  struct Case {
+    std::string text;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc\x7F", 4},
+      {"abc\x80", 3},
+      {"\xC3\xA4", 0},
+      {"abcdefgh", 8},
+      {"abcdefghijk\xC3\xA4xyz", 11},  // after one block of eight
+      {"abcdefg\xFFijklmnop", 7},       // inside the first block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(ascii_prefix(c.text), c.expected);
+    EXPECT_EQ(is_ascii(c.text), c.expected == c.text.size());
+  }
 }
 
 }  // namespace
