@@ -20,9 +20,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // cannot be opened.
 FilePtr open_file(const std::string& name, const char* mode);
 
-// Opens a grammar file (rules, lexicon, control files) for reading: a folder
-// or a device is refused like a file that cannot be opened, since a device
-// such as /dev/zero would read without end. FIFOs are read.
-FilePtr open_for_reading(const std::string& name, const char* mode = "r");
+FilePtr open_for_reading(const std::string& name);
 
 }  // namespace varno

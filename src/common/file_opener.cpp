@@ -136,7 +136,7 @@ bool confirm_overwrite(const std::string& name, FileDialogue& dialogue) {
 }
 
 FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
-               std::FILE* must_differ, FilePtr (*open_path)(const std::string&, const char*)) {
+               std::FILE* must_differ, const PathOpener& open_path) {
   const char kind = mode ? mode[0] : '\0';
   if (kind != 'r' && kind != 'w' && kind != 'a') {
     std::fputs("\nUFOPEN-W-BAD MODE--opening file for reading.\n", dialogue.out);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +69,12 @@ struct FileDialogue {
 // Returns nullptr only when no answer could be read; a message naming the
 // reason has then been written and the caller ends the run (status 2).
 //
-// `open_path` opens each name tried (open_file; the loaders pass one that also
-// refuses devices).
+// `open_path` opens each name tried (open_file; the text-input control's
+// loader passes one that opens through its file system and refuses devices).
+using PathOpener = std::function<FilePtr(const std::string& path, const char* mode)>;
 [[nodiscard]] FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
                              std::FILE* must_differ = nullptr,
-                             FilePtr (*open_path)(const std::string&, const char*) = open_file);
+                             const PathOpener& open_path = open_file);
 
 // The name of standard input (for reading) and standard output (for
 // writing) where the program takes a file name for its text or database.

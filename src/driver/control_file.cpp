@@ -2,7 +2,7 @@
 
 #include "changes/change.h"
 #include "common/code_table.h"
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "common/record_reader.h"
 #include "common/text_scan.h"
 
@@ -38,9 +38,9 @@ void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
 
 }  // namespace
 
-int load_control_file(const std::string& file_name, RunSettings& settings,
+int load_control_file(FileSystem& files, const std::string& file_name, RunSettings& settings,
                       StringClassList& classes, std::FILE* out, std::FILE* err) {
-  FilePtr file = open_for_reading(file_name);
+  FilePtr file = open_grammar_file(files, file_name);
   if (!file) return -1;
   RecordReader reader;
   reader.start_file(file.get(), settings.comment_char);
@@ -81,6 +81,12 @@ int load_control_file(const std::string& file_name, RunSettings& settings,
   }
   reader.release_record(record);
   return 0;
+}
+
+int load_control_file(const std::string& file_name, RunSettings& settings,
+                      StringClassList& classes, std::FILE* out, std::FILE* err) {
+  RealFileSystem files;
+  return load_control_file(files, file_name, settings, classes, out, err);
 }
 
 }  // namespace varno

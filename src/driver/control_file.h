@@ -6,6 +6,7 @@
 #include <string>
 
 #include "changes/string_class.h"
+#include "common/file_system.h"
 #include "driver/run_settings.h"
 
 namespace varno {
@@ -19,7 +20,11 @@ inline constexpr int CONTROL_LINE_TOO_LONG = -2;
 // first). Notices about repeated or empty file fields and bad classes or
 // changes go to `out`. Returns 0 when the file was opened, whatever it held;
 // -1 when it could not be opened (a folder or a device cannot);
-// CONTROL_LINE_TOO_LONG when a line was too long, reported on `err`.
+// CONTROL_LINE_TOO_LONG when a line was too long, reported on `err`. The
+// file is opened through `files`.
+int load_control_file(FileSystem& files, const std::string& file_name, RunSettings& settings,
+                      StringClassList& classes, std::FILE* out, std::FILE* err);
+// The same on the system's own files.
 int load_control_file(const std::string& file_name, RunSettings& settings,
                       StringClassList& classes, std::FILE* out, std::FILE* err);
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "common/file_handle.h"
 #include "common/file_name.h"
+#include "common/file_system.h"
 #include "common/text_scan.h"
 #include "common/token_reader.h"
 
@@ -87,8 +87,13 @@ struct SourceFile {
 
 class LexiconLoader {
  public:
-  LexiconLoader(Language& language, int comment_char, std::FILE* err, bool announce)
-      : rules_(language.rules), lexicon_(language.lexicon), comment_char_(comment_char), err_(err),
+  LexiconLoader(FileSystem& files, Language& language, int comment_char, std::FILE* err,
+                bool announce)
+      : files_(files),
+        rules_(language.rules),
+        lexicon_(language.lexicon),
+        comment_char_(comment_char),
+        err_(err),
         announce_(announce) {}
 
   // The whole load; false after an error (the caller empties the lexicon).
@@ -133,6 +138,7 @@ class LexiconLoader {
   std::optional<BlockEnd> read_include();
   bool read_entry(std::int32_t section, std::string_view form);
 
+  FileSystem& files_;
   const RuleSet& rules_;
   Lexicon& lexicon_;
   int comment_char_;
@@ -144,7 +150,7 @@ class LexiconLoader {
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
-  FilePtr file = open_for_reading(file_name);
+  FilePtr file = open_grammar_file(files_, file_name);
   if (!file) {
     report_message(err_, MessageKind::Error, message(NOT_OPENED), std::nullopt, nullptr,
                    file_name.c_str());
@@ -212,7 +218,7 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
     return std::nullopt;
   }
   const std::string name = *make_file_name(std::string(*token), std::nullopt, ".lex");
-  FilePtr file = open_for_reading(name);
+  FilePtr file = open_grammar_file(files_, name);
   if (!file) {
     error_here(INCLUDE_NOT_OPENED, name.c_str());
     return std::nullopt;
@@ -306,14 +312,20 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
 
 }  // namespace
 
-int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err, bool announce) {
+int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
+                 int comment_char, std::FILE* err, bool announce) {
   free_lexicon(language);
-  LexiconLoader loader(language, comment_char, err, announce);
+  LexiconLoader loader(files, language, comment_char, err, announce);
   if (loader.load(file_name)) return 0;
   // The loader's files close as it goes; what it built goes with them.
   free_lexicon(language);
   return -1;
+}
+
+int load_lexicon(const std::string& file_name, Language& language, int comment_char,
+                 std::FILE* err, bool announce) {
+  RealFileSystem files;
+  return load_lexicon(files, file_name, language, comment_char, err, announce);
 }
 
 }  // namespace varno

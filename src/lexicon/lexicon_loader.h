@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_system.h"
 #include "common/messages.h"
 #include "lexicon/language.h"
 
@@ -43,6 +44,11 @@ inline constexpr MessageDef LEXICON_MESSAGES[] = {
 // Writes every numbered message and, when `announce`, "Lexicon being
 // loaded from ..." to `err`. Returns 0 when the lexicon was loaded; -1 otherwise, with every
 // file it opened closed and the lexicon empty.
+// Every file is opened through `files`; a folder or a device is refused like
+// a file that cannot be opened.
+int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
+                 int comment_char, std::FILE* err, bool announce = true);
+// The same on the system's own files.
 int load_lexicon(const std::string& file_name, Language& language, int comment_char,
                  std::FILE* err, bool announce = true);
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "rules/feasible_pairs.h"
 #include "rules/rule_messages.h"
 #include "rules/rule_table.h"
@@ -210,9 +210,9 @@ bool read_declarations(const RulesFile& f) {
 
 }  // namespace
 
-int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
-               bool announce) {
-  FilePtr file = open_for_reading(file_name);
+int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, int comment_char,
+               std::FILE* err, bool announce) {
+  FilePtr file = open_grammar_file(files, file_name);
   if (!file) {
     report_message(err, MessageKind::Error, rule_message(200), std::nullopt, nullptr,
                    file_name.c_str());
@@ -231,6 +231,12 @@ int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, s
   rules.rules.shrink_to_fit();
   compute_feasible_pairs(rules, err);
   return 0;
+}
+
+int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
+               bool announce) {
+  RealFileSystem files;
+  return load_rules(files, file_name, rules, comment_char, err, announce);
 }
 
 }  // namespace varno

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_system.h"
 #include "rules/rule_set.h"
 
 namespace varno {
@@ -14,6 +15,11 @@ namespace varno {
 // on success, with the feasible pairs computed and the rules checked against
 // them; -1 after a reported error, with `rules` left empty (or untouched
 // when the file could not be opened). `comment_char` is a byte value 0-255.
+// The file is opened through `files`; a folder or a device is refused like
+// a file that cannot be opened.
+int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, int comment_char,
+               std::FILE* err, bool announce = true);
+// The same on the system's own files.
 int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
                bool announce = true);
 

@@ -163,15 +163,18 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
   if (!bar_codes.empty()) control.bar_codes = std::move(bar_codes);
 }
 
-bool load_text_control(const std::string& name, int comment_char, TextControl& control,
-                       StringClassList& classes, FileDialogue& dialogue,
+bool load_text_control(FileSystem& files, const std::string& name, int comment_char,
+                       TextControl& control, StringClassList& classes, FileDialogue& dialogue,
                        const TextControlStreams& streams) {
   if (name == "-") {
     set_up_text_control({}, control, classes, streams);
     return true;
   }
   std::string opened = name;
-  FilePtr file = ufopen(opened, "r", dialogue, nullptr, open_for_reading);
+  const auto open_path = [&files](const std::string& path, const char*) {
+    return open_grammar_file(files, path);
+  };
+  FilePtr file = ufopen(opened, "r", dialogue, nullptr, open_path);
   if (!file) return false;
   RecordReader reader;
   reader.start_file(file.get(), comment_char);
@@ -186,6 +189,13 @@ bool load_text_control(const std::string& name, int comment_char, TextControl& c
     reader.release_record(record);
   }
   return true;
+}
+
+bool load_text_control(const std::string& name, int comment_char, TextControl& control,
+                       StringClassList& classes, FileDialogue& dialogue,
+                       const TextControlStreams& streams) {
+  RealFileSystem files;
+  return load_text_control(files, name, comment_char, control, classes, dialogue, streams);
 }
 
 }  // namespace varno

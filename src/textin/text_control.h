@@ -17,6 +17,7 @@
 #include "changes/change.h"
 #include "changes/string_class.h"
 #include "common/file_opener.h"
+#include "common/file_system.h"
 #include "common/record_reader.h"
 #include "textin/case_pairs.h"
 
@@ -62,6 +63,11 @@ struct TextControlStreams {
 // MAX_LINE_BYTES ("\nVARNO: Line %d of %s is longer than %d bytes\n" on
 // the listing stream); the caller then ends the run. A file without a record
 // leaves the defaults, without a listing.
+// Every name tried is opened through `files`.
+[[nodiscard]] bool load_text_control(FileSystem& files, const std::string& name, int comment_char,
+                                     TextControl& control, StringClassList& classes,
+                                     FileDialogue& dialogue, const TextControlStreams& streams);
+// The same on the system's own files.
 [[nodiscard]] bool load_text_control(const std::string& name, int comment_char,
                                      TextControl& control, StringClassList& classes,
                                      FileDialogue& dialogue, const TextControlStreams& streams);
