@@ -1,8 +1,9 @@
 // apply_changes on words as the word reader and the word loop hand them
 // over: a list of typical text changes (some with environments, some whose
 // match never occurs) on a fixed set of words, and the cost of a list none
-// of whose matches occur. The "allocs" counter is the number of heap
-// allocations per word in the steady state.
+// of whose matches occur, and one change over one very long word. The
+// "allocs" counter is the number of heap allocations per word in the
+// steady state.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -105,6 +106,40 @@ BENCHMARK(BM_LongAnalyses);
 
 void BM_NoChanges(benchmark::State& state) { run(state, {}); }
 BENCHMARK(BM_NoChanges);
+
+// One change over one word of state.range(0) letters: the environment's
+// ellipses reach across the whole word at every focus.
+void long_word(benchmark::State& state, const std::string& definition, const std::string& word) {
+  varno::StringClassList classes;
+  const varno::ChangeList changes = make_changes({definition}, classes);
+  varno::ChangeScratch scratch;
+  std::string text = word;
+  varno::apply_changes(text, changes, scratch, stdout, 2 * word.size());
+  const long before = allocations.load();
+  for (auto _ : state) {
+    text = word;
+    varno::apply_changes(text, changes, scratch, stdout, 2 * word.size());
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// Every a before the final z becomes e.
+void BM_LongWordEllipsisAfter(benchmark::State& state) {
+  long_word(state, "'a' 'e' / _ ... z", std::string(state.range(0) - 1, 'a') + "z");
+}
+BENCHMARK(BM_LongWordEllipsisAfter)->Arg(2'000)->Arg(100'000)->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// An insertion tested at every position against negated ellipses on the
+// left; no z, so nothing is inserted and every test fails late.
+void BM_LongWordNegatedEllipsesBefore(benchmark::State& state) {
+  long_word(state, "'' 'x' / z ... ~q ... ~r ... _", std::string(state.range(0), 'a'));
+}
+BENCHMARK(BM_LongWordNegatedEllipsesBefore)->Arg(2'000)->Arg(100'000)->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

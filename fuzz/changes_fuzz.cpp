@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::ChangeList changes;
   varno::ChangeScratch scratch;
   varno::EnvironmentList environments;
+  varno::EnvironmentMatcher matcher;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
     const std::string_view line = input.substr(0, end);
@@ -48,9 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environments = varno::parse_environments(text, classes, out);
         break;
       case 'W': {
-        // Every split of the text is a focus the environments are tried at.
+        // Every split of the text is a focus the environments are tried at,
+        // in one pass as a change makes it; a fresh test at the ends must
+        // agree with the pass's remembered cells.
+        matcher.start(environments, text);
         for (std::size_t at = 0; at <= text.size(); ++at) {
-          varno::environments_match(text.substr(0, at), text.substr(at), environments);
+          const bool fits = matcher.matches(text.substr(0, at), at);
+          if (at == 0 || at == text.size()) {
+            VARNO_FUZZ_CHECK(fits == varno::environments_match(text.substr(0, at),
+                                                               text.substr(at), environments));
+          }
         }
         std::string word(text);
         varno::apply_changes(word, changes, scratch, out, MAX_LENGTH);

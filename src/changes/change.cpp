@@ -23,8 +23,8 @@ enum class Outcome { Unchanged, Changed, TooLong };
 // occurrence whose environments fail passes on only its first character, so
 // an overlapping occurrence inside it is still found. Stops as soon as the
 // output grows beyond `limit`.
-Outcome replace_occurrences(std::string_view in, const Change& change, std::string& out,
-                            std::size_t limit) {
+Outcome replace_occurrences(std::string_view in, const Change& change, EnvironmentMatcher& matcher,
+                            std::string& out, std::size_t limit) {
   const std::size_t m = change.match.size();
   std::size_t pos = 0;
   bool replaced = false;
@@ -32,7 +32,7 @@ Outcome replace_occurrences(std::string_view in, const Change& change, std::stri
     const std::size_t hit = in.find(change.match, pos);
     if (hit == std::string_view::npos) break;
     out.append(in.substr(pos, hit - pos));
-    if (environments_match(out, in.substr(hit + m), change.environments)) {
+    if (matcher.matches(out, hit + m)) {
       out += change.replacement;
       if (out.size() > limit) return Outcome::TooLong;
       pos = hit + m;
@@ -49,11 +49,11 @@ Outcome replace_occurrences(std::string_view in, const Change& change, std::stri
 
 // Writes `in` with the replacement inserted at each of its n + 1 positions
 // where the environments are satisfied.
-Outcome insert_everywhere(std::string_view in, const Change& change, std::string& out,
-                          std::size_t limit) {
+Outcome insert_everywhere(std::string_view in, const Change& change, EnvironmentMatcher& matcher,
+                          std::string& out, std::size_t limit) {
   bool inserted = false;
   for (std::size_t i = 0;; ++i) {
-    if (environments_match(out, in.substr(i), change.environments)) {
+    if (matcher.matches(out, i)) {
       out += change.replacement;
       if (out.size() > limit) return Outcome::TooLong;
       inserted = true;
@@ -119,9 +119,11 @@ void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& 
     output.clear();
     // The limit only stops growth: a long string may still be shortened.
     const std::size_t limit = std::max(max_length, current.size());
+    scratch.matcher_.start(change.environments, current);
     const Outcome outcome = change.match.empty()
-                                ? insert_everywhere(current, change, output, limit)
-                                : replace_occurrences(current, change, output, limit);
+                                ? insert_everywhere(current, change, scratch.matcher_, output, limit)
+                                : replace_occurrences(current, change, scratch.matcher_, output,
+                                                      limit);
     if (outcome == Outcome::Unchanged) continue;
     if (outcome == Outcome::TooLong) {
       if (out) {

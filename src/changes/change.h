@@ -53,15 +53,16 @@ std::optional<Change> parse_change(std::string_view text, const StringClassList&
 // would make it is not applied.
 inline constexpr std::size_t MAX_CHANGE_RESULT = 65535;
 
-// Buffers that apply_changes reuses from call to call, so that in the
-// steady state it allocates nothing but growth of the caller's string. Keep
-// one per caller (the word reader, the word loop); never share one between
+// Buffers and tables that apply_changes reuses from call to call, so that
+// in the steady state it allocates nothing but growth of the caller's
+// string. Keep one per caller (the word reader, the word loop); never share one between
 // calls that run at the same time.
 class ChangeScratch {
  private:
   friend void apply_changes(std::string&, const ChangeList&, ChangeScratch&, std::FILE*,
                             std::size_t);
   std::string buffers_[2];
+  EnvironmentMatcher matcher_;
 };
 
 // Applies `changes` in order to `text`. Each change reads the result of the

@@ -16,6 +16,15 @@
 // optional item is skipped when it does not match here (but never skipped
 // as an alternative once it has matched), and a negated item takes exactly
 // one character that does not end (start) the way the item does.
+//
+// Whether items k... match depends only on k and the context's length e,
+// since each side's contexts are the near-end parts of one string (the
+// output so far, the text still unread). So the matcher fills a table of
+// (k, e) cells, a column per length, shortest first and outermost item
+// first within a column: a cell reads only item k + 1 at lengths up to e
+// and, for an ellipsis, item k at e - 1. Each cell is filled once per pass,
+// which keeps a pass linear in the text's length; the recursion the rules
+// describe is never run, so no context, however long, deepens the stack.
 #include "changes/environment.h"
 
 #include <algorithm>
@@ -321,110 +330,21 @@ void EnvParser::show_error_position() {
   }
 }
 
+// The near end of each side: the left context ends at the focus, the right
+// one starts there.
 struct LeftContext {
   static bool has(std::string_view context, std::string_view s) { return context.ends_with(s); }
-  static std::string_view drop(std::string_view context, std::size_t n) {
-    return context.substr(0, context.size() - n);
+  static std::string_view part(std::string_view whole, std::size_t length) {
+    return whole.substr(0, length);
   }
 };
 
 struct RightContext {
   static bool has(std::string_view context, std::string_view s) { return context.starts_with(s); }
-  static std::string_view drop(std::string_view context, std::size_t n) {
-    return context.substr(n);
+  static std::string_view part(std::string_view whole, std::size_t length) {
+    return whole.substr(whole.size() - length);
   }
 };
-
-// Places (item, context length) known to fail. Only a side with two or
-// more ellipses needs it: each ellipsis retries the rest at every shorter
-// context, and without it nested retries would test the same places again
-// and again.
-class FailureMemo {
- public:
-  FailureMemo(const std::vector<EnvironmentItem>& items, std::size_t context_length)
-      : first_(items.data()), stride_(context_length + 1), failed_(items.size() * stride_) {}
-  bool known(const EnvironmentItem* item, std::size_t length) const {
-    return failed_[index(item, length)];
-  }
-  void mark(const EnvironmentItem* item, std::size_t length) {
-    failed_[index(item, length)] = true;
-  }
-
- private:
-  std::size_t index(const EnvironmentItem* item, std::size_t length) const {
-    return static_cast<std::size_t>(item - first_) * stride_ + length;
-  }
-  const EnvironmentItem* first_;
-  std::size_t stride_;
-  std::vector<bool> failed_;
-};
-
-template <class Context>
-bool match_items(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
-                 FailureMemo* memo);
-
-// The item at `item` has taken n characters at the near end of the context
-// (n is 0 when it did not match there); decides whether the rest must match
-// what lies beyond, or the whole context, or nothing can.
-template <class Context>
-bool continue_after(std::size_t n, std::string_view context, const EnvironmentItem* item,
-                    const EnvironmentItem* end, FailureMemo* memo) {
-  const bool negated = item->flags & ITEM_NOT;
-  if ((n > 0) != negated) {
-    return match_items<Context>(Context::drop(context, n > 0 ? n : 1), item + 1, end, memo);
-  }
-  return (item->flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end, memo);
-}
-
-// Matches the first item and, through continue_after, the rest.
-template <class Context>
-bool match_first(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
-                 FailureMemo* memo) {
-  const std::uint8_t flags = item->flags;
-  if (context.empty()) {
-    if (item->boundary) return !(flags & ITEM_NOT);
-    if ((flags & ITEM_OPTIONAL) && match_items<Context>(context, item + 1, end, memo)) return true;
-    return (flags & ITEM_NOT) && item + 1 == end;
-  }
-  if (item->boundary) return flags & (ITEM_NOT | ITEM_ELLIPSIS);
-  if (flags & ITEM_CLASS) {
-    bool some_member_ended = false;
-    for (const std::string& member : item->string_class->members) {
-      if (!Context::has(context, member)) continue;
-      some_member_ended = true;
-      if (continue_after<Context>(member.size(), context, item, end, memo)) return true;
-    }
-    return !some_member_ended && continue_after<Context>(0, context, item, end, memo);
-  }
-  for (;;) {
-    const std::size_t n = Context::has(context, item->text) ? item->text.size() : 0;
-    if (continue_after<Context>(n, context, item, end, memo)) return true;
-    if (!(flags & ITEM_ELLIPSIS)) return false;
-    context = Context::drop(context, 1);
-    if (context.empty()) return match_items<Context>(context, item, end, memo);
-  }
-}
-
-template <class Context>
-bool match_items(std::string_view context, const EnvironmentItem* item, const EnvironmentItem* end,
-                 FailureMemo* memo) {
-  if (item == end) return true;
-  if (memo && memo->known(item, context.size())) return false;
-  const bool matched = match_first<Context>(context, item, end, memo);
-  if (!matched && memo) memo->mark(item, context.size());
-  return matched;
-}
-
-template <class Context>
-bool match_side(std::string_view context, const std::vector<EnvironmentItem>& items) {
-  const auto ellipses = std::count_if(items.begin(), items.end(), [](const EnvironmentItem& i) {
-    return (i.flags & ITEM_ELLIPSIS) && !i.boundary && !(i.flags & ITEM_CLASS);
-  });
-  const EnvironmentItem* end = items.data() + items.size();
-  if (ellipses < 2) return match_items<Context>(context, items.data(), end, nullptr);
-  FailureMemo memo(items, context.size());
-  return match_items<Context>(context, items.data(), end, &memo);
-}
 
 }  // namespace
 
@@ -433,15 +353,150 @@ EnvironmentList parse_environments(std::string_view text, const StringClassList&
   return EnvParser(text, classes, out).parse_all();
 }
 
+namespace {
+
+enum : std::uint8_t { UNKNOWN, FAILS, FITS };
+
+// A cell asks for the cells of the next item outward, so a side of more
+// items than this is filled column by column instead, keeping the stack
+// shallow for any side.
+constexpr std::size_t MAX_ASKED_ITEMS = 256;
+
+// A side without an ellipsis on a literal asks each item about one length
+// only, but once for every class member that ends the context; as long as
+// that is at most this many cells in all, asking again costs less than
+// keeping the table.
+constexpr std::size_t MAX_UNKEPT_CELLS = 64;
+
+bool retries_outward(const EnvironmentItem& item) {
+  return (item.flags & ITEM_ELLIPSIS) && !item.boundary && !(item.flags & ITEM_CLASS);
+}
+
+// Whether a side's cells are cheaper computed afresh at every test.
+bool cheap_to_ask_again(const std::vector<EnvironmentItem>& items) {
+  std::size_t cells = items.size();
+  for (const EnvironmentItem& item : items) {
+    if (retries_outward(item)) return false;
+    if (item.flags & ITEM_CLASS) cells *= std::max<std::size_t>(1, item.string_class->members.size());
+    if (cells > MAX_UNKEPT_CELLS) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EnvironmentMatcher::SideTable::start(const std::vector<EnvironmentItem>& items) {
+  first_ = items.data();
+  end_ = first_ + items.size();
+  count_ = items.size();
+  columns_ = 0;
+  filled_ = 0;
+  kept_ = !cheap_to_ask_again(items);
+}
+
+template <class Context>
+bool EnvironmentMatcher::SideTable::matches(std::string_view whole, std::size_t e) {
+  if (!kept_) return value<Context>(first_, whole, e);
+  if (e >= columns_) {
+    // The left context grows by a few characters a test: make room for
+    // many more lengths at a time. cells_ never shrinks, so in the steady
+    // state this only marks the new columns unknown.
+    const std::size_t columns = std::max({e + 1, 2 * columns_, std::size_t{16}});
+    if (cells_.size() < columns * count_) cells_.resize(columns * count_);
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(columns_ * count_),
+              cells_.begin() + static_cast<std::ptrdiff_t>(columns * count_), UNKNOWN);
+    columns_ = columns;
+  }
+  if (count_ > MAX_ASKED_ITEMS) {
+    // Outermost item first, so every cell finds the ones it reads filled.
+    for (; filled_ <= e; ++filled_) {
+      for (const EnvironmentItem* item = end_; item-- != first_;) {
+        value<Context>(item, whole, filled_);
+      }
+    }
+  }
+  return value<Context>(first_, whole, e);
+}
+
+template <class Context>
+bool EnvironmentMatcher::SideTable::value(const EnvironmentItem* item, std::string_view whole,
+                                          std::size_t e) {
+  if (item == end_) return true;  // no items left: matched
+  if (!kept_) return cell<Context>(item, whole, e);
+  std::uint8_t* row = cells_.data() + (item - first_);  // the cell of length e is row[e * count_]
+  if (row[e * count_] == UNKNOWN) {
+    if (retries_outward(*item)) {
+      // The cell reads the same item at e - 1: fill the shorter lengths
+      // first, from the longest one already known, so no chain of them
+      // waits on the stack.
+      std::size_t from = e;
+      while (from > 0 && row[(from - 1) * count_] == UNKNOWN) --from;
+      for (; from < e; ++from) row[from * count_] = cell<Context>(item, whole, from) ? FITS : FAILS;
+    }
+    row[e * count_] = cell<Context>(item, whole, e) ? FITS : FAILS;
+  }
+  return row[e * count_] == FITS;
+}
+
+// Whether the items from `item` on match the context of length e, from the
+// cells of the next item at lengths up to e and of this item at e - 1.
+template <class Context>
+bool EnvironmentMatcher::SideTable::cell(const EnvironmentItem* item, std::string_view whole,
+                                         std::size_t e) {
+  const std::string_view context = Context::part(whole, e);
+  const std::uint8_t flags = item->flags;
+  const bool negated = flags & ITEM_NOT;
+  // The item took n characters at the near end (0: it did not match there).
+  auto continue_after = [&](std::size_t n) {
+    if ((n > 0) != negated) return value<Context>(item + 1, whole, e - (n > 0 ? n : 1));
+    return (flags & ITEM_OPTIONAL) && value<Context>(item + 1, whole, e);
+  };
+  if (e == 0) {
+    if (item->boundary) return !negated;
+    if ((flags & ITEM_OPTIONAL) && value<Context>(item + 1, whole, 0)) return true;
+    return negated && item + 1 == end_;
+  }
+  if (item->boundary) return (flags & (ITEM_NOT | ITEM_ELLIPSIS)) != 0;
+  if (flags & ITEM_CLASS) {
+    bool some_member_ended = false;
+    for (const std::string& member : item->string_class->members) {
+      if (!Context::has(context, member)) continue;
+      some_member_ended = true;
+      if (continue_after(member.size())) return true;
+    }
+    return !some_member_ended && continue_after(0);
+  }
+  if (continue_after(Context::has(context, item->text) ? item->text.size() : 0)) return true;
+  // An ellipsis retries the literal one character further out.
+  return (flags & ITEM_ELLIPSIS) && value<Context>(item, whole, e - 1);
+}
+
+void EnvironmentMatcher::start(const EnvironmentList& environments, std::string_view text) {
+  environments_ = &environments;
+  text_ = text;
+  if (tables_.size() < environments.size()) tables_.resize(environments.size());
+  for (std::size_t i = 0; i < environments.size(); ++i) {
+    tables_[i].left.start(environments[i].left);
+    tables_[i].right.start(environments[i].right);
+  }
+}
+
+bool EnvironmentMatcher::matches(std::string_view written, std::size_t rest) {
+  const std::size_t right_length = text_.size() - rest;
+  for (std::size_t i = 0; i < environments_->size(); ++i) {
+    const bool fits = tables_[i].left.matches<LeftContext>(written, written.size()) &&
+                      tables_[i].right.matches<RightContext>(text_, right_length);
+    if (fits != (*environments_)[i].negated) return true;
+  }
+  return environments_->empty();
+}
+
 bool environments_match(std::string_view left, std::string_view right,
                         const EnvironmentList& environments) {
   if (environments.empty()) return true;
-  for (const Environment& env : environments) {
-    const bool fits =
-        match_side<LeftContext>(left, env.left) && match_side<RightContext>(right, env.right);
-    if (fits != env.negated) return true;
-  }
-  return false;
+  EnvironmentMatcher matcher;
+  matcher.start(environments, right);
+  return matcher.matches(left, 0);
 }
 
 }  // namespace varno

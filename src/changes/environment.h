@@ -51,8 +51,64 @@ inline constexpr std::size_t MAX_ENV_STRING = 50;
 EnvironmentList parse_environments(std::string_view text, const StringClassList& classes,
                                    std::FILE* out);
 
+// Decides a change's constraints at every focus of one pass over a text, in
+// time linear in the length of the text and of the output times the size
+// of the constraints. It remembers, for each side of each constraint and
+// each context length, whether the items from each one outward match, so
+// that no focus tests again what an earlier one settled. Keep one per
+// caller (it reuses its tables from pass to pass) and never share it
+// between passes that run at the same time.
+class EnvironmentMatcher {
+ public:
+  // Starts a pass over `text`, the text the change reads. `environments`
+  // and `text` must stay as they are until the pass ends.
+  void start(const EnvironmentList& environments, std::string_view text);
+
+  // True when the list is empty or one constraint is satisfied with
+  // `written` before the focus and the text from `rest` on after it. Within
+  // one pass each call's `written` must begin with the previous call's
+  // `written`: the left context is the pass's output, which only grows.
+  bool matches(std::string_view written, std::size_t rest);
+
+ private:
+  // For one side: whether the items from k outward match the context of
+  // length e, a cell per (k, e), each filled the first time it is asked for
+  // (or, on a side too simple to need it, computed afresh at every test).
+  class SideTable {
+   public:
+    void start(const std::vector<EnvironmentItem>& items);
+    // `whole` is the longest context so far; the one of length e is its
+    // near-end part, which Context picks.
+    template <class Context>
+    bool matches(std::string_view whole, std::size_t e);
+
+   private:
+    template <class Context>
+    bool value(const EnvironmentItem* item, std::string_view whole, std::size_t e);
+    template <class Context>
+    bool cell(const EnvironmentItem* item, std::string_view whole, std::size_t e);
+
+    const EnvironmentItem* first_ = nullptr;
+    const EnvironmentItem* end_ = nullptr;
+    std::size_t count_ = 0;
+    std::vector<std::uint8_t> cells_;  // column e holds count_ cells; never shrinks
+    std::size_t columns_ = 0;          // columns with room in cells_
+    std::size_t filled_ = 0;           // columns filled whole (long sides only)
+    bool kept_ = false;                // cells are kept, not asked again
+  };
+  struct Tables {
+    SideTable left;
+    SideTable right;
+  };
+
+  const EnvironmentList* environments_ = nullptr;
+  std::string_view text_;
+  std::vector<Tables> tables_;  // never shrinks, so the columns keep their room
+};
+
 // True when `environments` is empty or one of them is satisfied with `left`
-// standing before the focus and `right` after it. Allocates nothing.
+// standing before the focus and `right` after it. A single test: a pass
+// over a text uses an EnvironmentMatcher.
 bool environments_match(std::string_view left, std::string_view right,
                         const EnvironmentList& environments);
 

@@ -219,5 +219,40 @@ TEST(ApplyChanges, ScratchIsReusedAcrossStringsOfAnyLength) {
   }
 }
 
+// Guard against environments whose cost grows faster than the word: an
+// ellipsis reaches across the whole word at every focus. These words take
+// milliseconds; CTest stops a suite named *TimeBound after a bound of its
+// own (tests/CMakeLists.txt), far below what quadratic time would take.
+TEST(ChangeTimeBound, EllipsisAfterTheFocusOnAMillionLetters) {
+  const StringClassList classes;
+  const ChangeList list = changes_of({"'a' 'e' / _ ... z"}, classes);
+  ChangeScratch scratch;
+  const std::size_t n = 1'000'000;
+  std::string text = std::string(n - 1, 'a') + "z";
+  apply_changes(text, list, scratch, nullptr);
+  EXPECT_EQ(text, std::string(n - 1, 'e') + "z");
+  text = std::string(n, 'a');  // no z: nothing changes
+  apply_changes(text, list, scratch, nullptr);
+  EXPECT_EQ(text, std::string(n, 'a'));
+}
+
+TEST(ChangeTimeBound, InsertionAfterNegatedEllipsesOnAMillionLetters) {
+  const StringClassList classes;
+  const ChangeList list = changes_of({"'' 'x' / z ... ~q ... ~r ... _"}, classes);
+  ChangeScratch scratch;
+  const std::size_t n = 1'000'000;
+  std::string text(n, 'a');  // no z: every focus fails, and only at the far end
+  apply_changes(text, list, scratch, nullptr, 2 * n);
+  EXPECT_EQ(text, std::string(n, 'a'));
+  // After a z and two more letters every focus fits, the x's written so far
+  // included: "zaa" then an x before each further letter and at the end.
+  text = "z" + std::string(n, 'a');
+  apply_changes(text, list, scratch, nullptr, 2 * (n + 1));
+  std::string expected = "zaa";
+  for (std::size_t i = 2; i < n; ++i) expected += "xa";
+  expected += "x";
+  EXPECT_EQ(text, expected);
+}
+
 }  // namespace
 }  // namespace varno
