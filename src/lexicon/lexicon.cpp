@@ -1,5 +1,6 @@
 #include "lexicon/lexicon.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace varno {
@@ -30,7 +31,7 @@ std::int32_t find_or_append(std::vector<Record>& records, NameIndex& names,
   const std::int32_t found = names.find(name);
   if (found != -1) return found;
   const auto added = static_cast<std::int32_t>(records.size());
-  records.push_back(Record{std::string(name), {}});
+  records.push_back(Record{std::string(name), {}, {}});
   names.add(name, added);
   return added;
 }
@@ -62,7 +63,7 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss) {
   const auto entry = static_cast<std::int32_t>(lexicon.entries.size());
   lexicon.entries.push_back(
-      LexiconEntry{NO_ENTRY, continuation, std::move(gloss), NO_ENTRY, std::move(form)});
+      LexiconEntry{NO_ENTRY, continuation, std::move(gloss), NO_ENTRY, 0, std::move(form)});
   lexicon.sections[section].tree.insert_form(
       lexicon.entries[entry].form, entry,
       [&lexicon](std::int32_t added, std::int32_t head) {
@@ -70,6 +71,13 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
       },
       MAX_FORM_LETTERS);
   return entry;
+}
+
+std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry) {
+  const auto run = std::upper_bound(
+      lexicon.entry_files.begin(), lexicon.entry_files.end(), entry,
+      [](std::int32_t e, const EntryFileRun& r) { return e < r.first_entry; });
+  return run == lexicon.entry_files.begin() ? 0 : std::prev(run)->file;
 }
 
 void trim_lexicon(Lexicon& lexicon) {

@@ -35,17 +35,33 @@ struct LexiconEntry {
   std::int32_t continuation = NO_ALTERNATION;
   std::string gloss;                       // the text between the delimiters
   std::int32_t last_same_form = NO_ENTRY;  // meaningful at the head of a list only
+  std::int32_t line = 0;                   // in the file that Lexicon::entry_file names
   std::string form;                        // as written, NULL symbols included
+};
+
+// Where a block or entry was written: an index into Lexicon::files and a
+// line counting from 1 (0: nowhere, for a record no block introduced).
+struct SourcePlace {
+  std::int32_t file = 0;
+  std::int32_t line = 0;
 };
 
 struct Alternation {
   std::string name;
+  SourcePlace place;                          // its first ALTERNATION block
   std::vector<std::int32_t> member_sections;  // indices into sections, as written, duplicates kept
 };
 
 struct LexiconSection {
   std::string name;
   LetterTree tree;  // item() of a node: the head of its entry list
+  std::vector<SourcePlace> blocks;  // every LEXICON block that opened it, in file order
+};
+
+// From entry `first_entry` on, the entries were read from file `file`.
+struct EntryFileRun {
+  std::int32_t first_entry;
+  std::int32_t file;
 };
 
 // Exact, case-sensitive name lookup that gives the first index filed under
@@ -70,6 +86,11 @@ struct Lexicon {
   std::vector<LexiconSection> sections;   // in order of first mention
   std::vector<LexiconEntry> entries;      // in file order
   std::int32_t initial_section = NO_SECTION;  // "INITIAL", set by a successful load
+  // The files read: the main file first, then one per INCLUDE, in order.
+  std::vector<std::string> files;
+  // Where the file being read changed, by first_entry; before the first run
+  // the entries come from the main file.
+  std::vector<EntryFileRun> entry_files;
 
   // Kept in step by add_alternation and add_section; records added any other
   // way cannot be found by name.
@@ -98,6 +119,9 @@ std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t hea
 // form (at most MAX_FORM_LETTERS letters deep). Returns the entry's index.
 std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss);
+
+// The index into `files` of the file that entry `entry` was read from.
+std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);
 
 // Trims every array to its length once loading is complete.
 void trim_lexicon(Lexicon& lexicon);

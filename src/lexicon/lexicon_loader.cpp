@@ -78,11 +78,15 @@ bool is_keyword(std::optional<std::string_view> token) {
 }
 
 struct SourceFile {
-  SourceFile(FilePtr opened, std::string file_name, int comment_char)
-      : file(std::move(opened)), name(std::move(file_name)), reader(file.get(), comment_char) {}
+  SourceFile(FilePtr opened, std::string file_name, int comment_char, std::int32_t file_index)
+      : file(std::move(opened)),
+        name(std::move(file_name)),
+        reader(file.get(), comment_char),
+        index(file_index) {}
   FilePtr file;
   std::string name;
   TokenReader reader;
+  std::int32_t index;  // in Lexicon::files
 };
 
 class LexiconLoader {
@@ -138,6 +142,13 @@ class LexiconLoader {
   std::optional<BlockEnd> read_include();
   bool read_entry(std::int32_t section, std::string_view form);
 
+  // The place of the token read last.
+  SourcePlace here() { return {current().index, reader().line()}; }
+  // The entries from the next one on are read from file `index`.
+  void note_entry_file(std::int32_t index) {
+    lexicon_.entry_files.push_back({static_cast<std::int32_t>(lexicon_.entries.size()), index});
+  }
+
   FileSystem& files_;
   const RuleSet& rules_;
   Lexicon& lexicon_;
@@ -157,7 +168,8 @@ bool LexiconLoader::load(const std::string& file_name) {
     return false;
   }
   if (announce_) std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
-  main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_);
+  main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_, 0);
+  lexicon_.files.push_back(file_name);
 
   BlockEnd next = block_end(reader().next_token());
   for (;;) {
@@ -174,6 +186,7 @@ bool LexiconLoader::load(const std::string& file_name) {
       // The included file is done: the main file goes on with the line
       // after the one that named it.
       included_.reset();
+      note_entry_file(main_->index);
       main_->reader.rest_of_line();
       next = block_end(reader().next_token());
       continue;
@@ -223,7 +236,10 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
     error_here(INCLUDE_NOT_OPENED, name.c_str());
     return std::nullopt;
   }
-  included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_);
+  const auto index = static_cast<std::int32_t>(lexicon_.files.size());
+  lexicon_.files.push_back(name);
+  included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_, index);
+  note_entry_file(index);
   return block_end(reader().next_token());
 }
 
@@ -243,6 +259,7 @@ std::optional<BlockEnd> LexiconLoader::read_alternation() {
                    current().name.c_str(), lexicon_.alternations[alternation].name.c_str());
   } else {
     alternation = add_alternation(lexicon_, *name);
+    lexicon_.alternations[alternation].place = here();
   }
   std::optional<std::string_view> token = reader().next_token();
   for (; token && !is_keyword(token); token = reader().next_token()) {
@@ -268,6 +285,7 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
     }
     section = add_section(lexicon_, *name);
   }
+  lexicon_.sections[section].blocks.push_back(here());
   for (;;) {
     const std::optional<std::string_view> form = reader().next_token();
     if (!form || is_keyword(form)) return block_end(form);
@@ -306,7 +324,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     error_here(BAD_GLOSS, std::string(field).c_str(), form.c_str());
     return false;
   }
-  add_entry(lexicon_, section, std::move(form), alternation, std::string(field.substr(1, close - 1)));
+  const std::int32_t entry = add_entry(lexicon_, section, std::move(form), alternation,
+                                       std::string(field.substr(1, close - 1)));
+  lexicon_.entries[entry].line = reader().line();
   return true;
 }
 

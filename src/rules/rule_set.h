@@ -58,6 +58,8 @@ struct RuleColumn {
 
 struct Rule {
   std::string name;
+  int line = 0;                     // of its RULE keyword in the rules file
+  std::vector<int> row_lines;       // row_lines[s - 1]: the line where state s's row begins
   int state_count = 0;              // 1 to MAX_RULE_STATES once read; state 1 starts
   int column_count = 0;             // 1 to MAX_RULE_COLUMNS once read
   std::vector<RuleColumn> columns;  // left to right

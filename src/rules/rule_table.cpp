@@ -120,6 +120,7 @@ bool check_columns(const RulesFile& f, const Rule& rule) {
 bool read_row(const RulesFile& f, Rule& rule, int state) {
   Token token = rule_token(f);
   if (!token) return false;
+  rule.row_lines.push_back(f.reader.line());
   if (convert_number(*token) != state) {
     f.error_here(rule_message(233), std::string(*token).c_str());
     return false;
@@ -177,6 +178,7 @@ int convert_number(std::string_view token) {
 
 bool read_rule(const RulesFile& f) {
   Rule& rule = f.rules.rules.emplace_back();
+  rule.line = f.reader.line();
   if (!read_name(f, rule)) return false;
   if (!read_count(f, MAX_RULE_STATES, rule_message(231), rule.state_count)) return false;
   if (!read_count(f, MAX_RULE_COLUMNS, rule_message(232), rule.column_count)) return false;
@@ -187,6 +189,7 @@ bool read_rule(const RulesFile& f) {
   }
   rule.next_states.shrink_to_fit();
   rule.final.shrink_to_fit();
+  rule.row_lines.shrink_to_fit();
   return true;
 }
 
