@@ -5,6 +5,8 @@
 #   make test         install what the tests need if it is missing (as root or
 #                     with sudo -n), then configure, build and run every test
 #   make demo         build and analyse the bundled example, printing the database
+#   make diagrams     draw rule 2 of the example with varno-check and Graphviz
+#                     (apt-get install graphviz) into examples/rule-k-to-g.svg
 #   make test SANITIZE=1
 #                     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #                     (in build-sanitize/)
@@ -35,7 +37,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all configure test demo install fuzz bench clean
+.PHONY: all configure test demo diagrams install fuzz bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno_programs
@@ -68,6 +70,10 @@ demo: all
 	cd examples && $(abspath $(BUILD))/varno -x tiru -i tiru.txt -o $(abspath $(BUILD))/demo/tiru.db
 	@echo "=== $(BUILD)/demo/tiru.db"
 	@cat $(BUILD)/demo/tiru.db
+
+diagrams: all
+	cd examples && $(abspath $(BUILD))/varno-check -x tiru --dot 2 > $(abspath $(BUILD))/rule-k-to-g.dot
+	dot -Tsvg $(BUILD)/rule-k-to-g.dot -o examples/rule-k-to-g.svg
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target varno check_language varno_floor

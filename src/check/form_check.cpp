@@ -1,0 +1,227 @@
+// A form is run through one rule at a time as a set of states: it starts
+// as every state the rule can reach from state 1, each lexical letter maps
+// it to the states its pairs lead to, and pairs with a NULL lexical side may
+// come between letters (the NULL letter of a form takes no pair). When the
+// set empties, the rule blocks that form on every path, wherever in a word
+// it stands. The walk follows each section's letter tree, so that forms
+// sharing a beginning share its steps; the sets are bit masks of the
+// rule's states.
+#include "check/form_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "check/rule_graph.h"
+
+namespace varno {
+
+namespace {
+
+using StateSet = std::vector<std::uint64_t>;
+
+class RuleRunner {
+ public:
+  RuleRunner(const RuleSet& rules, const Rule& rule, const PairIndex& pairs)
+      : words_((static_cast<std::size_t>(rule.state_count) + 64) / 64) {
+    const std::vector<int> columns = deciding_columns(rules, rule, pairs);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const auto lexical = static_cast<unsigned char>(rules.feasible_lexical[k]);
+      const bool insertion =
+          rules.null_symbol != 0 && rules.feasible_lexical[k] == rules.null_symbol;
+      for (int s = 1; s <= rule.state_count; ++s) {
+        const int next = next_after_pair(rule, columns, s, static_cast<int>(k));
+        if (next == 0) continue;
+        (insertion ? insertions_ : steps_[lexical]).push_back({s, next});
+      }
+    }
+    const std::vector<bool> reached = reachable_states(rule, columns);
+    start_.assign(words_, 0);
+    for (int s = 1; s <= rule.state_count; ++s) {
+      if (reached[static_cast<std::size_t>(s)]) set_bit(start_, s);
+    }
+    close(start_);
+  }
+
+  const StateSet& start() const { return start_; }
+
+  // The states after letter `c` from `from`, with the insertions after it.
+  // Returns false when none is left.
+  bool step(const StateSet& from, char c, StateSet& to) const {
+    to.assign(words_, 0);
+    bool any = false;
+    for (const Move& move : steps_[static_cast<unsigned char>(c)]) {
+      if (has_bit(from, move.from)) {
+        set_bit(to, move.to);
+        any = true;
+      }
+    }
+    if (any) close(to);
+    return any;
+  }
+
+ private:
+  struct Move {
+    int from;
+    int to;
+  };
+  static bool has_bit(const StateSet& set, int s) {
+    return (set[static_cast<std::size_t>(s) / 64] >> (s % 64)) & 1U;
+  }
+  static void set_bit(StateSet& set, int s) {
+    set[static_cast<std::size_t>(s) / 64] |= std::uint64_t{1} << (s % 64);
+  }
+  void close(StateSet& set) const {
+    for (bool grew = !insertions_.empty(); grew;) {
+      grew = false;
+      for (const Move& move : insertions_) {
+        if (has_bit(set, move.from) && !has_bit(set, move.to)) {
+          set_bit(set, move.to);
+          grew = true;
+        }
+      }
+    }
+  }
+
+  std::size_t words_;
+  std::array<std::vector<Move>, 256> steps_;
+  std::vector<Move> insertions_;
+  StateSet start_;
+};
+
+class FormChecker {
+ public:
+  explicit FormChecker(const Language& language, Findings& findings)
+      : rules_(language.rules), lexicon_(language.lexicon), findings_(findings) {
+    for (std::size_t k = 0; k < rules_.feasible_lexical.size(); ++k)
+      has_pair_[static_cast<unsigned char>(rules_.feasible_lexical[k])] = true;
+  }
+
+  void letters_without_pairs();
+  void blocked_forms();
+
+ private:
+  void add_at_entry(std::int32_t e, std::string text) {
+    findings_.push_back({lexicon_.files[static_cast<std::size_t>(entry_file(lexicon_, e))],
+                         lexicon_.entries[e].line, std::move(text)});
+  }
+  bool is_null(char c) const { return rules_.null_symbol != 0 && c == rules_.null_symbol; }
+  bool has_pair(char c) const { return has_pair_[static_cast<unsigned char>(c)]; }
+  // Every entry filed at `node` or below it, in `section`'s tree.
+  void entries_below(const LetterTree& tree, std::int32_t node,
+                     std::vector<std::int32_t>& out) const;
+
+  const RuleSet& rules_;
+  const Lexicon& lexicon_;
+  Findings& findings_;
+  std::array<bool, 256> has_pair_{};
+};
+
+void FormChecker::letters_without_pairs() {
+  std::array<std::int32_t, 256> first{};
+  first.fill(NO_ENTRY);
+  std::array<long long, 256> holders{};
+  for (std::size_t e = 0; e < lexicon_.entries.size(); ++e) {
+    std::array<bool, 256> counted{};
+    for (char c : lexicon_.entries[e].form) {
+      const auto b = static_cast<unsigned char>(c);
+      if (is_null(c) || has_pair_[b] || counted[b]) continue;
+      counted[b] = true;
+      if (first[b] == NO_ENTRY) first[b] = static_cast<std::int32_t>(e);
+      ++holders[b];
+    }
+  }
+  std::vector<std::pair<std::int32_t, unsigned>> order;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (first[b] != NO_ENTRY) order.emplace_back(first[b], b);
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto& [e, b] : order) {
+    const std::string n = std::to_string(holders[b]);
+    add_at_entry(e, "the letter " + quoted_symbol(static_cast<char>(b)) + " of the form " +
+                        lexicon_.entries[e].form + " is the lexical side of no feasible pair (" +
+                        n + (holders[b] == 1 ? " form holds it)" : " forms hold it)"));
+  }
+}
+
+void FormChecker::entries_below(const LetterTree& tree, std::int32_t node,
+                                std::vector<std::int32_t>& out) const {
+  std::vector<std::int32_t> stack{node};
+  while (!stack.empty()) {
+    const std::int32_t n = stack.back();
+    stack.pop_back();
+    for (std::int32_t e = tree.item(n); e != NO_ENTRY; e = lexicon_.entries[e].next_same_form)
+      out.push_back(e);
+    for (int k = 0; k < static_cast<int>(tree.letters(n).size()); ++k)
+      stack.push_back(tree.child_at(n, k));
+  }
+}
+
+void FormChecker::blocked_forms() {
+  const PairIndex pairs(rules_);
+  std::vector<bool> reported(lexicon_.entries.size(), false);
+  std::vector<std::pair<std::int32_t, std::string>> found;  // by entry, in file order
+  for (std::size_t r = 0; r < rules_.rules.size(); ++r) {
+    const Rule& rule = rules_.rules[r];
+    const RuleRunner runner(rules_, rule, pairs);
+    for (const LexiconSection& section : lexicon_.sections) {
+      const LetterTree& tree = section.tree;
+      if (tree.empty()) continue;
+      // A depth-first walk: frame d stands at a node of depth d, whose
+      // state set is sets[d], and knows which child it tries next.
+      struct Frame {
+        std::int32_t node;
+        int next_child;
+      };
+      std::vector<StateSet> sets{runner.start()};
+      std::vector<Frame> frames{{LetterTree::ROOT, 0}};
+      while (!frames.empty()) {
+        const std::size_t depth = frames.size() - 1;
+        const std::int32_t node = frames.back().node;
+        const int k = frames.back().next_child++;
+        const std::string_view letters = tree.letters(node);
+        if (k == static_cast<int>(letters.size())) {
+          frames.pop_back();
+          continue;
+        }
+        const char c = letters[static_cast<std::size_t>(k)];
+        const std::int32_t child = tree.child_at(node, k);
+        if (sets.size() < depth + 2) sets.resize(depth + 2);
+        if (is_null(c)) {
+          sets[depth + 1] = sets[depth];
+        } else if (!has_pair(c)) {
+          continue;  // reported as a letter without a pair
+        } else if (!runner.step(sets[depth], c, sets[depth + 1])) {
+          std::vector<std::int32_t> blocked;
+          entries_below(tree, child, blocked);
+          for (std::int32_t e : blocked) {
+            if (reported[static_cast<std::size_t>(e)]) continue;
+            reported[static_cast<std::size_t>(e)] = true;
+            found.emplace_back(e, "rule " + std::to_string(r + 1) + " (" + rule.name +
+                                      ") can never accept the form " + lexicon_.entries[e].form +
+                                      ": it blocks at " + quoted_symbol(c) + " (letter " +
+                                      std::to_string(depth + 1) +
+                                      ") from every state it can reach");
+          }
+          continue;
+        }
+        frames.push_back({child, 0});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [e, text] : found) add_at_entry(e, std::move(text));
+}
+
+}  // namespace
+
+Findings check_forms(const Language& language) {
+  Findings findings;
+  FormChecker checker(language, findings);
+  checker.letters_without_pairs();
+  checker.blocked_forms();
+  return findings;
+}
+
+}  // namespace varno

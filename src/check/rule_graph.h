@@ -1,0 +1,42 @@
+// A rule as the recognizer runs it: for each feasible pair the column that
+// decides it (the leftmost column whose expansion holds the pair), so that
+// each state has one next state per pair. The checks and the diagrams walk
+// rules through this view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "rules/rule_set.h"
+
+namespace varno {
+
+class PairIndex {
+ public:
+  explicit PairIndex(const RuleSet& rules);
+  // The position of the pair among the feasible pairs, or -1.
+  int find(char lexical, char surface) const {
+    return index_[static_cast<unsigned char>(lexical) * 256 + static_cast<unsigned char>(surface)];
+  }
+
+ private:
+  std::vector<std::int32_t> index_;
+};
+
+// column[k]: the column (from 0) that decides feasible pair k in `rule`, or
+// -1 when no column holds it.
+std::vector<int> deciding_columns(const RuleSet& rules, const Rule& rule, const PairIndex& pairs);
+
+// The next state from `state` (from 1) after feasible pair k; 0 when the
+// rule blocks or no column holds the pair.
+inline int next_after_pair(const Rule& rule, const std::vector<int>& columns, int state, int k) {
+  const int column = columns[static_cast<std::size_t>(k)];
+  return column < 0 ? 0 : rule.next_state(state, column);
+}
+
+// reached[s] (s from 1; [0] unused): state s can be reached from state 1
+// over feasible pairs.
+std::vector<bool> reachable_states(const Rule& rule, const std::vector<int>& columns);
+
+}  // namespace varno
