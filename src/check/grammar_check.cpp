@@ -11,7 +11,7 @@
 #include "check/lexicon_check.h"
 #include "check/load_diagnosis.h"
 #include "check/rule_check.h"
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "common/utf8.h"
 
 namespace varno {
@@ -44,9 +44,9 @@ class Capture {
   std::FILE* stream_;
 };
 
-void check_control(const std::string& name, int comment_char, const ControlFileKind& kind,
-                   Findings& findings) {
-  FilePtr in = open_for_reading(name);
+void check_control(FileSystem& fs, const std::string& name, int comment_char,
+                   const ControlFileKind& kind, Findings& findings) {
+  FilePtr in = open_grammar_file(fs, name);
   if (!in) return;
   char head[3];
   if (std::fread(head, 1, 3, in.get()) == 3 && std::string_view(head, 3) == UTF8_BOM) {
@@ -75,11 +75,12 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   std::fflush(err);
   const RunSettings& settings = state.settings;
 
+  RealFileSystem fs;
   if (status != 0) {
     if (request.dot_rule || request.dot_lexicon) return NOT_LOADED;
     LanguageFiles files{settings.control_file.value_or(""), settings.text_control_file,
                         settings.rules_file, settings.lexicon_file, settings.comment_char};
-    write_findings(out, diagnose_load_failure(said, files), "note");
+    write_findings(out, diagnose_load_failure(fs, said, files), "note");
     return NOT_LOADED;
   }
 
@@ -99,9 +100,9 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   }
 
   Findings findings;
-  check_control(*settings.control_file, settings.comment_char, control_file_kind(), findings);
+  check_control(fs, *settings.control_file, settings.comment_char, control_file_kind(), findings);
   if (settings.text_control_file && *settings.text_control_file != "-") {
-    check_control(*settings.text_control_file, settings.comment_char, text_control_kind(),
+    check_control(fs, *settings.text_control_file, settings.comment_char, text_control_kind(),
                   findings);
   }
   append(findings, check_rules(state.language.rules, *settings.rules_file));

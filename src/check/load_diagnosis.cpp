@@ -7,7 +7,7 @@
 #include <charconv>
 #include <vector>
 
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "common/text_scan.h"
 #include "common/token_reader.h"
 #include "common/utf8.h"
@@ -114,9 +114,9 @@ std::size_t row_entries(const LayoutLine& row) {
   return row.tokens > lead ? row.tokens - lead : 0;
 }
 
-void diagnose_rule_layout(const std::string& file, int comment_char, int error_line,
+void diagnose_rule_layout(FileSystem& fs, const std::string& file, int comment_char, int error_line,
                           Findings& notes) {
-  FilePtr in = open_for_reading(file);
+  FilePtr in = open_grammar_file(fs, file);
   if (!in) return;
   const std::vector<RuleLayout> layouts = rule_layouts(in.get(), comment_char, error_line);
   if (layouts.empty() || layouts.back().body.size() < 2) return;
@@ -156,11 +156,12 @@ void diagnose_rule_layout(const std::string& file, int comment_char, int error_l
 
 // Where ALTERNATION `name` is declared in the lexicon file or a file it
 // includes: the file and line, or nothing.
-std::optional<std::pair<std::string, int>> find_alternation_block(const std::string& file,
+std::optional<std::pair<std::string, int>> find_alternation_block(FileSystem& fs,
+                                                                  const std::string& file,
                                                                   int comment_char,
                                                                   std::string_view name,
                                                                   bool follow_includes) {
-  FilePtr in = open_for_reading(file);
+  FilePtr in = open_grammar_file(fs, file);
   if (!in) return std::nullopt;
   TokenReader reader(in.get(), comment_char);
   std::string previous;
@@ -171,15 +172,16 @@ std::optional<std::pair<std::string, int>> find_alternation_block(const std::str
       const std::size_t base = included.find_last_of("/\\");
       if (included.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos)
         included += ".lex";
-      if (auto found = find_alternation_block(included, comment_char, name, false)) return found;
+      if (auto found = find_alternation_block(fs, included, comment_char, name, false))
+        return found;
     }
     previous = std::string(*token);
   }
   return std::nullopt;
 }
 
-void diagnose_continuation(const LoaderError& error, const std::string& lexicon_file,
-                           int comment_char, Findings& notes) {
+void diagnose_continuation(FileSystem& fs, const LoaderError& error,
+                           const std::string& lexicon_file, int comment_char, Findings& notes) {
   // "Invalid continuation class %s for %s"
   constexpr std::string_view LEAD = "Invalid continuation class ";
   if (!error.text.starts_with(LEAD)) return;
@@ -187,7 +189,7 @@ void diagnose_continuation(const LoaderError& error, const std::string& lexicon_
   const std::size_t space = rest.find(" for ");
   if (space == std::string_view::npos) return;
   const std::string_view name = rest.substr(0, space);
-  const auto found = find_alternation_block(lexicon_file, comment_char, name, true);
+  const auto found = find_alternation_block(fs, lexicon_file, comment_char, name, true);
   if (!found) return;
   notes.push_back({found->first, found->second,
                    "ALTERNATION " + std::string(name) +
@@ -196,8 +198,8 @@ void diagnose_continuation(const LoaderError& error, const std::string& lexicon_
                        "; declare alternations before the entries that use them"});
 }
 
-bool starts_with_bom(const std::string& file) {
-  FilePtr in = open_for_reading(file);
+bool starts_with_bom(FileSystem& fs, const std::string& file) {
+  FilePtr in = open_grammar_file(fs, file);
   if (!in) return false;
   char head[3];
   return std::fread(head, 1, 3, in.get()) == 3 && std::string_view(head, 3) == UTF8_BOM;
@@ -230,13 +232,14 @@ std::optional<LoaderError> last_loader_error(std::string_view messages) {
   return error;
 }
 
-Findings diagnose_load_failure(std::string_view messages, const LanguageFiles& files) {
+Findings diagnose_load_failure(FileSystem& fs, std::string_view messages,
+                               const LanguageFiles& files) {
   Findings notes;
   if (messages.find("byte-order mark") == std::string_view::npos) {
     for (const std::optional<std::string>& file :
          {std::optional<std::string>(files.control_file), files.text_control_file, files.rules_file,
           files.lexicon_file}) {
-      if (file && starts_with_bom(*file)) {
+      if (file && starts_with_bom(fs, *file)) {
         notes.push_back({*file, 1,
                          "the file starts with a byte-order mark (EF BB BF), which is read as "
                          "part of its first word; save it without one"});
@@ -247,10 +250,10 @@ Findings diagnose_load_failure(std::string_view messages, const LanguageFiles& f
   if (!error || error->line == 0) return notes;
   if (error->number >= 200 && error->number < 300 && files.rules_file &&
       error->file == *files.rules_file) {
-    diagnose_rule_layout(*files.rules_file, files.comment_char, error->line, notes);
+    diagnose_rule_layout(fs, *files.rules_file, files.comment_char, error->line, notes);
   }
   if (error->number == 309 && files.lexicon_file) {
-    diagnose_continuation(*error, *files.lexicon_file, files.comment_char, notes);
+    diagnose_continuation(fs, *error, *files.lexicon_file, files.comment_char, notes);
   }
   return notes;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/finding.h"
+#include "common/file_system.h"
 
 namespace varno {
 
@@ -31,7 +32,8 @@ struct LanguageFiles {
   int comment_char = ';';
 };
 
-// The notes for a failed load whose messages were `messages`:
+// The notes for a failed load whose messages were `messages`, reading the
+// files through `fs`:
 // - a file of the language that starts with a byte-order mark (unless the
 //   messages say so already);
 // - for an error in a rule, its rows that hold another number of entries
@@ -39,6 +41,7 @@ struct LanguageFiles {
 //   its headers and rows all disagree with;
 // - for a continuation that is not an alternation, where an alternation of
 //   that name is declared after its use.
-Findings diagnose_load_failure(std::string_view messages, const LanguageFiles& files);
+Findings diagnose_load_failure(FileSystem& fs, std::string_view messages,
+                               const LanguageFiles& files);
 
 }  // namespace varno
