@@ -2,14 +2,10 @@
 // fuzzed lexicon and fuzzed words. The input is a lexicon file, a line
 // "----", then one word per line (the first four are used); a word line led
 // by '!' is recognized with the trace on. Lexicons that do not load are
-// passed over: the recognizer only ever sees loaded ones. So are lexicons
-// of more than eight sections, lexicons with a section listed twice in one
-// alternation and lexicons that file one form twice in a section, and words
-// are cut to eight characters: with null morphemes such lexicons give a
-// number of analyses (or of repeats of one analysis) exponential in the
-// word's length, and the runs would spend their time listing them. Each
-// result must be a lexical form the lexicon's letters can spell.
-#include <algorithm>
+// passed over: the recognizer only ever sees loaded ones. Words are cut to
+// eight characters, which keeps the runs with the trace on (where the
+// recognizer remembers nothing) short. Each result must be a lexical form
+// the lexicon's letters can spell.
 #include <string>
 
 #include "fuzz_support.h"
@@ -21,22 +17,6 @@ namespace {
 
 constexpr std::string_view WORDS_SEPARATOR = "\n----\n";
 constexpr std::size_t MAX_WORD_LENGTH = 8;
-
-bool lists_a_section_twice(const varno::Lexicon& lexicon) {
-  for (const varno::Alternation& alternation : lexicon.alternations) {
-    std::vector<std::int32_t> members = alternation.member_sections;
-    std::sort(members.begin(), members.end());
-    if (std::adjacent_find(members.begin(), members.end()) != members.end()) return true;
-  }
-  return false;
-}
-
-bool files_a_form_twice(const varno::Lexicon& lexicon) {
-  for (const varno::LexiconEntry& entry : lexicon.entries) {
-    if (entry.next_same_form != varno::NO_ENTRY) return true;
-  }
-  return false;
-}
 
 varno::Language example_rules() {
   varno::Language language;
@@ -56,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::Language language = rules_only;
   const int status = varno::load_lexicon(lexicon_file, language, ';', varno::fuzz::sink());
   varno::fuzz::remove_file("main.lex");
-  if (status != 0 || language.lexicon.section_count() > 8 ||
-      lists_a_section_twice(language.lexicon) || files_a_form_twice(language.lexicon)) {
-    return -1;
-  }
+  if (status != 0) return -1;
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);

@@ -67,6 +67,21 @@ constexpr std::int32_t STEP_REJECTED = -1;
 // that rules with very many state combinations cannot use up memory.
 constexpr std::size_t MAX_TRANSITIONS = std::size_t{1} << 24;
 
+// The set of a word's analyses starts this large and doubles when half full.
+constexpr std::size_t MIN_RESULT_SLOTS = 16;
+constexpr std::uint32_t EMPTY_SLOT = UINT32_MAX;
+// The memory of one word: its tables start this large; past these sizes it
+// keeps nothing more (what it holds goes on serving).
+constexpr std::size_t MIN_MEMO_SLOTS = 64;
+constexpr std::size_t MAX_MEMORY_ITEMS = std::size_t{1} << 24;
+constexpr std::size_t MAX_MEMORY_TEXT = std::size_t{1} << 28;
+// Context ids: none yet worked out for a frame, and no section entered at
+// the frame's input.
+constexpr std::int32_t NO_CONTEXT_YET = -2;
+constexpr std::int32_t NO_CONTEXT = -1;
+// Marks the node of a memory key whose frame enters its section.
+constexpr std::uint32_t ENTERS_BIT = 1u << 31;
+
 unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
 
 void report_error(std::FILE* err, const MessageDef& def, auto... args) {
@@ -168,6 +183,8 @@ Recognizer::Recognizer(const Language& language)
   }
   frames_.reserve(64);
   scratch_.resize(rule_count_);
+  memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
+  context_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
 }
 
 int Recognizer::find_column(const Rule& rule, char lexical, char surface) {
@@ -328,9 +345,8 @@ std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
   if (next == STEP_UNKNOWN) next = work_out_step(states, k);
   if (next >= 0) return next;
   if (next != STEP_REJECTED) {
-    wrote_ = true;
-    report_error(err_, MSG_NO_COLUMN, -1 - next, byte_of(pair_lexical_[k]),
-                 byte_of(rules_.feasible_surface[static_cast<std::size_t>(k)]));
+    notice(Notice{MSG_NO_COLUMN.number, -1 - next, pair_lexical_[k],
+                  rules_.feasible_surface[static_cast<std::size_t>(k)]});
   }
   return -1;
 }
@@ -363,6 +379,16 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   err_ = err;
   results_ = &results;
   cycle_reported_ = false;
+  steps_ = 0;
+  found_ = 0;
+  stopped_ = false;
+  memory_on_ = false;
+  memory_full_ = false;
+  watch_steps_ = trace ? MAX_SEARCH_STEPS + 1 : std::min(memory_after_, MAX_SEARCH_STEPS + 1);
+  // A set that grew for one word is cut back (keeping its room), so that
+  // every word does not pay for emptying it.
+  result_slots_.assign(MIN_RESULT_SLOTS, EMPTY_SLOT);
+  result_hashes_.clear();
 
   if (transitions_.size() > MAX_TRANSITIONS) reset_interned();
   if (start_states_ < 0) {
@@ -386,6 +412,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   depth_ = 0;
   push_frame(initial, section_root_[static_cast<std::size_t>(initial)], states, 0, 0, 0, false);
   search();
+  if (memory_on_) clear_memory();
   results_ = nullptr;
 }
 
@@ -411,12 +438,40 @@ void Recognizer::search() {
   }
 }
 
-void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+bool Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
                             std::size_t input,
                             std::size_t lexical_length, std::size_t gloss_length,
                             bool by_alternation) {
+  if (++steps_ >= watch_steps_) [[unlikely]] {
+    if (steps_ > MAX_SEARCH_STEPS) {
+      stop_search();
+      return true;  // the caller yields to the loop, which finds the stack empty
+    }
+    memory_on_ = true;
+    watch_steps_ = MAX_SEARCH_STEPS + 1;
+  }
+  if (memory_on_) {
+    return push_remembered(section, node, states, input, lexical_length, gloss_length,
+                           by_alternation);
+  }
+  place_frame(section, node, states, input, lexical_length, gloss_length, by_alternation);
+  return true;
+}
+
+void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+                             std::size_t input, std::size_t lexical_length,
+                             std::size_t gloss_length, bool by_alternation) {
   const auto index = static_cast<std::int32_t>(depth_);
   const std::int32_t outer = depth_ > 0 ? frames_[depth_ - 1].entered_at : -1;
+  std::uint32_t kept = 0;
+  if (depth_ > 0) {
+    const Frame& parent = frames_[depth_ - 1];
+    kept = parent.kept_length;
+    if (lexical_length > parent.lexical_length &&
+        lexical_[parent.lexical_length] != null_symbol_) {
+      ++kept;
+    }
+  }
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
   const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
@@ -427,7 +482,7 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_
   frame.states = states;
   frame.section = section;
   frame.node = node;
-  frame.results_before = static_cast<std::uint32_t>(results_->size());
+  frame.found_before = found_;
   const bool enters = by_alternation || index == 0;
   frame.entered_at = enters ? index : outer;
   frame.outer_entry = enters ? outer : -1;
@@ -436,6 +491,9 @@ void Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_
   frame.phase = ENTRIES;
   frame.continued = false;
   frame.by_alternation = by_alternation;
+  frame.remembered = false;
+  frame.context = NO_CONTEXT_YET;
+  frame.kept_length = kept;
 }
 
 bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
@@ -452,6 +510,7 @@ bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
 
 void Recognizer::pop_frame() {
   const Frame& done = frames_[--depth_];
+  if (done.remembered) remember(done);
   if (trace_ && done.by_alternation) {
     trace_event_both(log_, err_, TraceEvent::BackingUp,
                      lexicon_.sections[static_cast<std::size_t>(done.section)].name,
@@ -472,8 +531,7 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
 
 bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (section < 0 || section >= lexicon_.section_count()) {
-    wrote_ = true;
-    report_error(err_, MSG_INVALID_LEXICON);
+    notice(Notice{MSG_INVALID_LEXICON.number, 0, 0, 0});
     return false;
   }
   const Frame& from = frames_[depth_ - 1];
@@ -482,30 +540,281 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
   bool pushed = false;
   if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
-    wrote_ = true;
-    report_error(err_, MSG_EMPTY_SECTION, name.c_str());
+    notice(Notice{MSG_EMPTY_SECTION.number, section, 0, 0});
   } else if (is_cycle(section, from.input)) {
-    if (!cycle_reported_) {
-      cycle_reported_ = true;
-      wrote_ = true;
-      message_word_.assign(word_);
-      report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt, nullptr,
-                     message_word_.c_str(), name.c_str());
-    }
+    notice(Notice{MSG_SECTION_CYCLE.number, section, 0, 0});
   } else {
-    push_frame(section, section_root_[static_cast<std::size_t>(section)], from.states, from.input,
-               from.lexical_length, gloss_length, true);
-    pushed = true;
+    pushed = push_frame(section, section_root_[static_cast<std::size_t>(section)], from.states,
+                        from.input, from.lexical_length, gloss_length, true);
   }
   if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
   return pushed;
 }
 
 void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
-  add_result(std::string_view(lexical_.data(), lexical_length),
-             std::string_view(gloss_.data(), gloss_length), *results_, null_symbol_, trace_, log_,
-             err_);
+  ++found_;
+  const std::string_view lexical(lexical_.data(), lexical_length);
+  const std::string_view gloss(gloss_.data(), gloss_length);
+  if (trace_) trace_result(log_, err_, lexical, gloss);
+  form_.assign(lexical);
+  if (null_symbol_ != 0) std::erase(form_, null_symbol_);
+  add_analysis(form_, gloss);
 }
+
+void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gloss) {
+  RecognitionResults& results = *results_;
+  const std::size_t hash =
+      std::hash<std::string_view>{}(lexical_form) * 31 + std::hash<std::string_view>{}(gloss);
+  std::size_t mask = result_slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; result_slots_[at] != EMPTY_SLOT; at = (at + 1) & mask) {
+    const std::uint32_t r = result_slots_[at];
+    if (result_hashes_[r] == hash && results[r].lexical_form == lexical_form &&
+        results[r].gloss == gloss) {
+      if (memory_on_ && !memory_full_) found_log_.push_back(r);
+      return;
+    }
+  }
+  const auto index = static_cast<std::uint32_t>(results.size());
+  RecognitionResult& added = results.emplace_back();
+  added.lexical_form.assign(lexical_form);
+  added.gloss.assign(gloss);
+  result_hashes_.push_back(hash);
+  result_slots_[at] = index;
+  if (2 * results.size() > result_slots_.size()) {
+    result_slots_.assign(2 * result_slots_.size(), EMPTY_SLOT);
+    mask = result_slots_.size() - 1;
+    for (std::uint32_t r = 0; r < results.size(); ++r) {
+      std::size_t slot = result_hashes_[r] & mask;
+      while (result_slots_[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
+      result_slots_[slot] = r;
+    }
+  }
+  if (memory_on_ && !memory_full_) found_log_.push_back(index);
+}
+
+void Recognizer::notice(const Notice& n) {
+  switch (n.number) {
+    case MSG_NO_COLUMN.number:
+      report_error(err_, MSG_NO_COLUMN, n.value, byte_of(n.lexical), byte_of(n.surface));
+      break;
+    case MSG_INVALID_LEXICON.number:
+      report_error(err_, MSG_INVALID_LEXICON);
+      break;
+    case MSG_EMPTY_SECTION.number:
+      report_error(err_, MSG_EMPTY_SECTION,
+                   lexicon_.sections[static_cast<std::size_t>(n.value)].name.c_str());
+      break;
+    default:  // the cycle guard's warning, once per word
+      if (cycle_reported_) return;
+      cycle_reported_ = true;
+      message_word_.assign(word_);
+      report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt, nullptr,
+                     message_word_.c_str(),
+                     lexicon_.sections[static_cast<std::size_t>(n.value)].name.c_str());
+      break;
+  }
+  wrote_ = true;
+  if (memory_on_ && !memory_full_) {
+    found_log_.push_back(~static_cast<std::int64_t>(notices_.size()));
+    notices_.push_back(n);
+  }
+}
+
+void Recognizer::stop_search() {
+  stopped_ = true;
+  depth_ = 0;
+  memory_full_ = true;  // the frames left unfinished make no memory
+  wrote_ = true;
+  message_word_.assign(word_);
+  const int bound = static_cast<int>(MAX_SEARCH_STEPS);
+  report_message(err_, MessageKind::Warning, MSG_TOO_MANY_STEPS, std::nullopt, nullptr,
+                 message_word_.c_str(), bound);
+  if (log_) {
+    std::fprintf(log_, MSG_TOO_MANY_STEPS.text, message_word_.c_str(), bound);
+    std::fputc('\n', log_);
+  }
+}
+
+bool Recognizer::push_remembered(std::int32_t section, std::int32_t node, std::int32_t states,
+                                 std::size_t input, std::size_t lexical_length,
+                                 std::size_t gloss_length, bool by_alternation) {
+  // What the search below finds depends on the position, the states and,
+  // through the cycle guard, on the sections entered above at this input
+  // and on whether the frame enters its section (a section's root is also
+  // reached by a lexical NULL, which enters nothing).
+  const std::int32_t outer =
+      depth_ > 0 && frames_[depth_ - 1].input == input ? context_of(depth_ - 1) : NO_CONTEXT;
+  const bool enters = by_alternation || depth_ == 0;
+  const std::uint32_t key[4] = {static_cast<std::uint32_t>(node) | (enters ? ENTERS_BIT : 0u),
+                                static_cast<std::uint32_t>(input),
+                                static_cast<std::uint32_t>(states),
+                                static_cast<std::uint32_t>(outer)};
+  const MemoSlot& slot = find_slot(memo_slots_, key);
+  if (slot.stamp == stamp_) {
+    replay(entries_[slot.value], lexical_length, gloss_length);
+    return stopped_;  // a replay that met the bound leaves the stack empty
+  }
+  place_frame(section, node, states, input, lexical_length, gloss_length, by_alternation);
+  Frame& frame = frames_[depth_ - 1];
+  frame.remembered = !memory_full_;
+  frame.log_start = static_cast<std::uint32_t>(found_log_.size());
+  frame.memo_outer = outer;
+  return true;
+}
+
+void Recognizer::remember(const Frame& done) {
+  if (memory_full_) return;
+  const RecognitionResults& results = *results_;
+  if (seen_stamp_.size() < results.size()) seen_stamp_.resize(results.size(), 0);
+  ++build_stamp_;
+  MemoEntry entry{static_cast<std::uint32_t>(items_.size()), 0, found_ != done.found_before};
+  for (std::size_t at = done.log_start; at < found_log_.size(); ++at) {
+    const std::int64_t logged = found_log_[at];
+    if (logged < 0) {
+      items_.push_back(MemoItem{static_cast<std::int32_t>(~logged), 0, 0, 0, 0});
+      continue;
+    }
+    // Analyses below one frame share its text before them, so equal
+    // results are equal after it: one copy is enough.
+    const auto r = static_cast<std::size_t>(logged);
+    if (seen_stamp_[r] == build_stamp_) continue;
+    seen_stamp_[r] = build_stamp_;
+    const std::string_view lexical =
+        std::string_view(results[r].lexical_form).substr(done.kept_length);
+    const std::string_view gloss = std::string_view(results[r].gloss).substr(done.gloss_length);
+    const auto lexical_at = static_cast<std::uint32_t>(memo_text_.size());
+    memo_text_ += lexical;
+    const auto gloss_at = static_cast<std::uint32_t>(memo_text_.size());
+    memo_text_ += gloss;
+    items_.push_back(MemoItem{-1, lexical_at, static_cast<std::uint32_t>(lexical.size()),
+                              gloss_at, static_cast<std::uint32_t>(gloss.size())});
+  }
+  entry.count = static_cast<std::uint32_t>(items_.size()) - entry.first;
+  const bool enters = done.by_alternation || depth_ == 0;
+  const std::uint32_t key[4] = {static_cast<std::uint32_t>(done.node) | (enters ? ENTERS_BIT : 0u),
+                                static_cast<std::uint32_t>(done.input),
+                                static_cast<std::uint32_t>(done.states),
+                                static_cast<std::uint32_t>(done.memo_outer)};
+  look_up(memo_slots_, memo_used_, key, static_cast<std::uint32_t>(entries_.size()));
+  entries_.push_back(entry);
+  if (depth_ == 0 || !frames_[depth_ - 1].remembered) found_log_.clear();
+  if (items_.size() + found_log_.size() + notices_.size() > MAX_MEMORY_ITEMS ||
+      memo_text_.size() > MAX_MEMORY_TEXT) {
+    memory_full_ = true;  // what is kept goes on serving; nothing more is kept
+    found_log_.clear();
+  }
+}
+
+void Recognizer::replay(const MemoEntry& entry, std::size_t lexical_length,
+                        std::size_t gloss_length) {
+  if (entry.found) ++found_;
+  for (std::uint32_t i = entry.first; i < entry.first + entry.count; ++i) {
+    // Each finding replayed is a step, so that a word with exponentially
+    // many analyses still meets the bound.
+    if (++steps_ > MAX_SEARCH_STEPS) {
+      stop_search();
+      return;
+    }
+    const MemoItem item = items_[i];
+    if (item.notice >= 0) {
+      const Notice n = notices_[static_cast<std::size_t>(item.notice)];
+      notice(n);
+      continue;
+    }
+    replay_form_.assign(lexical_.data(), lexical_length);
+    if (null_symbol_ != 0) std::erase(replay_form_, null_symbol_);
+    replay_form_.append(memo_text_, item.lexical_at, item.lexical_length);
+    replay_gloss_.assign(gloss_.data(), gloss_length);
+    replay_gloss_.append(memo_text_, item.gloss_at, item.gloss_length);
+    add_analysis(replay_form_, replay_gloss_);
+  }
+}
+
+Recognizer::MemoSlot& Recognizer::find_slot(std::vector<MemoSlot>& table,
+                                            const std::uint32_t (&key)[4]) const {
+  std::uint64_t hash = 0x9e3779b97f4a7c15u;
+  for (const std::uint32_t part : key) hash = (hash ^ part) * 0xff51afd7ed558ccdu;
+  hash ^= hash >> 32;
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    MemoSlot& slot = table[at];
+    if (slot.stamp != stamp_ || std::equal(key, key + 4, slot.key)) return slot;
+  }
+}
+
+std::uint32_t Recognizer::look_up(std::vector<MemoSlot>& table, std::size_t& used,
+                                  const std::uint32_t (&key)[4], std::uint32_t value_if_new) {
+  MemoSlot& slot = find_slot(table, key);
+  if (slot.stamp == stamp_) return slot.value;
+  std::copy(key, key + 4, slot.key);
+  slot.stamp = stamp_;
+  slot.value = value_if_new;
+  if (2 * ++used > table.size()) {
+    std::vector<MemoSlot> old;
+    old.swap(table);
+    table.assign(2 * old.size(), MemoSlot{});
+    for (const MemoSlot& kept : old) {
+      if (kept.stamp == stamp_) find_slot(table, kept.key) = kept;
+    }
+  }
+  return value_if_new;
+}
+
+void Recognizer::clear_memory() {
+  found_log_.clear();
+  notices_.clear();
+  items_.clear();
+  memo_text_.clear();
+  entries_.clear();
+  seen_stamp_.clear();
+  build_stamp_ = 0;
+  memo_used_ = 0;
+  context_used_ = 0;
+  context_count_ = 0;
+  if (++stamp_ == 0) {
+    // The stamps wrapped: empty the tables for real once.
+    for (MemoSlot& slot : memo_slots_) slot.stamp = 0;
+    for (MemoSlot& slot : context_slots_) slot.stamp = 0;
+    stamp_ = 1;
+  }
+  // One word that needed much memory does not keep it for the rest.
+  if (memo_slots_.size() > MIN_MEMO_SLOTS * 1024) memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
+  if (items_.capacity() > MAX_MEMORY_ITEMS / 16) {
+    std::vector<MemoItem>().swap(items_);
+    std::vector<std::int64_t>().swap(found_log_);
+    std::vector<Notice>().swap(notices_);
+    std::string().swap(memo_text_);
+  }
+}
+
+std::int32_t Recognizer::context_of(std::size_t depth) {
+  // The context of a frame is that of its parent at the same input, with
+  // the frame's own section entry added.
+  std::size_t low = depth;
+  while (frames_[low].context == NO_CONTEXT_YET && low > 0 &&
+         frames_[low - 1].input == frames_[low].input) {
+    --low;
+  }
+  for (std::size_t d = low; d <= depth; ++d) {
+    Frame& frame = frames_[d];
+    if (frame.context != NO_CONTEXT_YET) continue;
+    const std::int32_t outer =
+        d > 0 && frames_[d - 1].input == frame.input ? frames_[d - 1].context : NO_CONTEXT;
+    frame.context = outer;
+    if (frame.by_alternation || d == 0) {
+      const std::uint32_t key[4] = {static_cast<std::uint32_t>(outer),
+                                    static_cast<std::uint32_t>(frame.section),
+                                    static_cast<std::uint32_t>(frame.states), 0};
+      frame.context = static_cast<std::int32_t>(
+          look_up(context_slots_, context_used_, key, static_cast<std::uint32_t>(context_count_)));
+      if (frame.context == context_count_) ++context_count_;
+    }
+  }
+  return frames_[depth].context;
+}
+
+
 
 bool Recognizer::run_entries() {
   const std::size_t depth = depth_ - 1;
@@ -553,11 +862,12 @@ bool Recognizer::run_null_surface() {
     const std::int32_t states = step_pair(frame.states, k);
     if (states < 0 || leads_nowhere(child, frame.input)) continue;
     write_lexical(frame.lexical_length, lexical);
-    push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
-               frame.gloss_length, false);
-    return true;
+    if (push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
+                   frame.gloss_length, false)) {
+      return true;
+    }
   }
-  if (results_->size() == frame.results_before) frame.continued = false;
+  if (found_ == frame.found_before) frame.continued = false;
   frame.phase = SURFACE;
   frame.cursor = 0;
   return false;
@@ -587,9 +897,10 @@ bool Recognizer::run_surface() {
       const std::int32_t states = step_pair(frame.states, k);
       if (states < 0 || leads_nowhere(next, frame.input + 1)) continue;
       write_lexical(frame.lexical_length, lexical);
-      push_frame(frame.section, next, states, frame.input + 1, frame.lexical_length + 1,
-                 frame.gloss_length, false);
-      return true;
+      if (push_frame(frame.section, next, states, frame.input + 1, frame.lexical_length + 1,
+                     frame.gloss_length, false)) {
+        return true;
+      }
     }
   }
   frame.phase = NULL_LETTER;
@@ -605,9 +916,8 @@ bool Recognizer::run_null_letter() {
   if (child == NO_NODE || leads_nowhere(child, frame.input)) {
     return false;
   }
-  push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,
-             frame.gloss_length, false);
-  return true;
+  return push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,
+                    frame.gloss_length, false);
 }
 
 }  // namespace varno

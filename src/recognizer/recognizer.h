@@ -45,6 +45,16 @@ class Recognizer {
   // trace), so that its results alone do not stand for the call.
   bool last_call_wrote() const { return wrote_; }
 
+  // The search of one word stops after this many steps (frames entered or
+  // replayed from the memory) with WARNING 806, keeping what it found.
+  static constexpr std::uint64_t MAX_SEARCH_STEPS = 10'000'000;
+  // A word's search starts remembering what it found below each frame once
+  // it has taken this many steps: below that the bookkeeping would cost
+  // more than it saves. The memory never changes a result, an order or a
+  // message, so tests may switch it on from the first step.
+  static constexpr std::uint64_t MEMORY_AFTER_STEPS = 20'000;
+  void set_memory_after_steps(std::uint64_t steps) { memory_after_ = steps; }
+
   // A state vector with every rule in state 1.
   std::vector<std::int16_t> start_states() const;
 
@@ -77,7 +87,15 @@ class Recognizer {
     std::int32_t states;   // the rule states, as an interned vector
     std::int32_t section;  // the section the position is in
     std::int32_t node;     // a node of that section's tree, as an index into node_facts_
-    std::uint32_t results_before;  // results found before this frame began
+    std::uint64_t found_before;  // analyses found (repeats included) before this frame began
+    // For the memory (frames pushed while it is on): the context id of the
+    // section entries on the path above at the same input, the start of the
+    // frame's share of the found log, the length of the lexical buffer
+    // without NULL symbols.
+    std::int32_t context;
+    std::int32_t memo_outer;  // the context of the frame's key: the one above it
+    std::uint32_t log_start;
+    std::uint32_t kept_length;
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
     // path for the cycle guard.
@@ -88,6 +106,34 @@ class Recognizer {
     Phase phase;
     bool continued;
     bool by_alternation;  // entered through a continuation class
+    bool remembered;      // pushed while the memory was on: its findings are kept
+  };
+
+  // A message met during the search, kept so that a replay repeats it.
+  struct Notice {
+    int number;          // 801, 802, 803 or 805
+    std::int32_t value;  // the rule number (801) or the section (803, 805)
+    char lexical;        // the pair (801)
+    char surface;
+  };
+  // One finding below a remembered frame: a notice, or an analysis as the
+  // lexical (NULL symbols taken out) and gloss text after the frame's own.
+  struct MemoItem {
+    std::int32_t notice;  // index into notices_, or -1 for an analysis
+    std::uint32_t lexical_at, lexical_length, gloss_at, gloss_length;  // in memo_text_
+  };
+  // What the search below one frame found, items_[first .. first + count).
+  struct MemoEntry {
+    std::uint32_t first;
+    std::uint32_t count;
+    bool found;  // an analysis was found (perhaps a repeat)
+  };
+  // An open-addressed table of four-number keys, emptied in constant time
+  // by moving to a new stamp.
+  struct MemoSlot {
+    std::uint32_t key[4];
+    std::uint32_t stamp;
+    std::uint32_t value;
   };
 
   // What a step into a node looks at (node_facts_).
@@ -146,9 +192,27 @@ class Recognizer {
   // entry ends there and no step can apply. Such a frame is never pushed.
   HOT_INLINE bool leads_nowhere(std::int32_t node, std::size_t input) const;
   void search();
-  HOT_INLINE void push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+  // Pushes a frame for the search below a position, or, when the memory
+  // holds what that search finds, replays it. True when a frame was pushed.
+  HOT_INLINE bool push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
                              std::size_t input,
                              std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  void place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+                   std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
+                   bool by_alternation);
+  bool push_remembered(std::int32_t section, std::int32_t node, std::int32_t states,
+                       std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
+                       bool by_alternation);
+  void remember(const Frame& done);
+  void replay(const MemoEntry& entry, std::size_t lexical_length, std::size_t gloss_length);
+  std::int32_t context_of(std::size_t depth);
+  MemoSlot& find_slot(std::vector<MemoSlot>& table, const std::uint32_t (&key)[4]) const;
+  std::uint32_t look_up(std::vector<MemoSlot>& table, std::size_t& used,
+                        const std::uint32_t (&key)[4], std::uint32_t value_if_new);
+  void stop_search();
+  void clear_memory();
+  // Reports a notice of the search and logs it for the remembered frames.
+  void notice(const Notice& n);
   HOT_INLINE void pop_frame();
   // Enters member section `section` from the top frame: checks it, guards
   // against a cycle, and pushes its root. False when nothing was pushed.
@@ -161,6 +225,9 @@ class Recognizer {
   HOT_INLINE bool run_surface();
   HOT_INLINE bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
+  // Appends an analysis unless an equal one (lexical form and gloss) was
+  // found before for this word, and logs it for the remembered frames.
+  void add_analysis(std::string_view lexical_form, std::string_view gloss);
   // Writes the lexical character at `position`; the buffer only grows.
   void write_lexical(std::size_t position, char lexical) {
     if (position >= lexical_.size()) lexical_.resize(2 * position + 16);
@@ -236,6 +303,38 @@ class Recognizer {
   std::string lexical_;
   std::string gloss_;
   std::string message_word_;  // the word as a C string, for messages
+
+  // Per word: the steps taken, the analyses found with their repeats.
+  std::uint64_t steps_ = 0;
+  std::uint64_t found_ = 0;
+  std::uint64_t memory_after_ = MEMORY_AFTER_STEPS;
+  std::uint64_t watch_steps_ = 0;  // the step at which the memory or the bound acts
+  bool memory_on_ = false;
+  bool memory_full_ = false;
+  bool stopped_ = false;
+  // The analyses found, as a set: result_slots_ holds indices into the
+  // results (EMPTY_SLOT for none), result_hashes_ each result's hash.
+  std::vector<std::uint32_t> result_slots_;
+  std::vector<std::size_t> result_hashes_;
+  std::string form_;  // scratch: a lexical form without NULL symbols
+  std::string replay_form_;
+  std::string replay_gloss_;
+  // The memory of one word. found_log_ lists, for the remembered frames on
+  // the stack, what was found below them in order: an analysis as its
+  // result index, a notice as ~its index into notices_.
+  std::vector<std::int64_t> found_log_;
+  std::vector<Notice> notices_;
+  std::vector<MemoItem> items_;
+  std::string memo_text_;
+  std::vector<MemoEntry> entries_;
+  std::vector<MemoSlot> memo_slots_;     // (node, input, states, context) -> entry
+  std::vector<MemoSlot> context_slots_;  // (outer context, section, states) -> context
+  std::size_t memo_used_ = 0;
+  std::size_t context_used_ = 0;
+  std::int32_t context_count_ = 0;
+  std::uint32_t stamp_ = 1;
+  std::vector<std::uint32_t> seen_stamp_;  // per result: the entry last built with it
+  std::uint32_t build_stamp_ = 0;
 };
 
 #undef HOT_INLINE

@@ -19,9 +19,11 @@ inline constexpr MessageDef MSG_SECTION_CYCLE = {
     805,
     "Form [ %s ] leads back to lexicon section %s without consuming input; "
     "that path is not followed"};
+inline constexpr MessageDef MSG_TOO_MANY_STEPS = {
+    806, "Form [ %s ] needs more than %d search steps; only the analyses found so far are kept"};
 
-inline constexpr std::array<MessageDef, 6> RECOGNIZER_MESSAGES = {
-    MSG_WORD_CHARACTER, MSG_NO_COLUMN,     MSG_INVALID_LEXICON,
-    MSG_EMPTY_SECTION,  MSG_NO_LEXICON,    MSG_SECTION_CYCLE};
+inline constexpr std::array<MessageDef, 7> RECOGNIZER_MESSAGES = {
+    MSG_WORD_CHARACTER, MSG_NO_COLUMN,     MSG_INVALID_LEXICON, MSG_EMPTY_SECTION,
+    MSG_NO_LEXICON,     MSG_SECTION_CYCLE, MSG_TOO_MANY_STEPS};
 
 }  // namespace varno

@@ -1,10 +1,13 @@
 // Cross-checks the recognizer against a plain recursive search written
 // straight from the algorithm: the rules stepped by looking for the leftmost
-// column that holds each pair, the buffers copied at every level. On random
-// small languages both must give the same results in the same order and the
-// same messages.
+// column that holds each pair, the buffers copied at every level, nothing
+// remembered. On random small languages both must give the same results in
+// the same order (repeats dropped) and the same messages, with the
+// recognizer's memory of what lies below a position on from the first step
+// and as it is by default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@ class ReferenceSearch {
     results_.clear();
     word_ = word;
     warned_ = false;
+    calls_ = 0;
     path_.clear();
     for (const char c : word) {
       if (!rules_.is_form_symbol(c)) return {};  // reported by the engine's own check
@@ -45,7 +49,13 @@ class ReferenceSearch {
     return results_;
   }
 
+  // False when the last search gave up: without a memory some random
+  // languages take exponentially many steps.
+  bool finished() const { return calls_ <= MAX_CALLS; }
+
  private:
+  static constexpr long MAX_CALLS = 200000;
+
   struct Entered {
     std::int32_t section;
     std::size_t input;
@@ -104,6 +114,7 @@ class ReferenceSearch {
 
   int search(std::size_t input, std::string lexical, const std::vector<int>& states,
              std::int32_t section, std::int32_t node, std::string gloss) {
+    if (++calls_ > MAX_CALLS) return 0;
     const LetterTree& tree = lexicon_.sections[section].tree;
     const char null = rules_.null_symbol;
     int count = 0;
@@ -146,7 +157,10 @@ class ReferenceSearch {
         ++count;
         std::string form = lexical;
         if (null != 0) std::erase(form, null);
-        results_.push_back({form, gloss + entry.gloss});
+        const RecognitionResult found{form, gloss + entry.gloss};
+        if (std::find(results_.begin(), results_.end(), found) == results_.end()) {
+          results_.push_back(found);
+        }
       }
     }
     for (std::size_t k = 0; null != 0 && k < rules_.feasible_lexical.size(); ++k) {
@@ -181,6 +195,7 @@ class ReferenceSearch {
   std::FILE* err_;
   std::string word_;
   bool warned_ = false;
+  long calls_ = 0;
   std::vector<Entered> path_;
   RecognitionResults results_;
 };
@@ -188,6 +203,9 @@ class ReferenceSearch {
 // A random language over a, b, c with NULL 0 and BOUNDARY #: one to three
 // rules of one or two states over a random choice of feasible pairs (some
 // rules miss some pairs), and up to four sections linked by random classes.
+// Null morphemes with glosses of their own link the sections into cycles
+// that consume nothing, so that a memory which forgot what the cycle guard
+// depends on would lose or add analyses.
 Language random_language(std::mt19937& random) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::vector<std::pair<char, char>> candidates = {
@@ -231,6 +249,10 @@ Language random_language(std::mt19937& random) {
       const std::string continuation = pick(3) == 0 ? "#" : "A" + std::to_string(pick(alternations));
       entries.push_back({form, continuation, name + form});
     }
+    for (int e = pick(3); e > 0; --e) {
+      entries.push_back({e == 1 ? "0" : "00", "A" + std::to_string(pick(alternations)),
+                         name + "-null" + std::to_string(e)});
+    }
     testing::add_entries(language.lexicon, name, entries);
   }
   testing::finish_lexicon(language.lexicon);
@@ -240,26 +262,37 @@ Language random_language(std::mt19937& random) {
 TEST(RecognizerReference, AgreesWithAPlainRecursiveSearch) {
   std::mt19937 random(20261222);
   int analysed = 0;
+  int unfinished = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const Language language = random_language(random);
     Recognizer recognizer(language);
+    Recognizer remembering(language);
+    remembering.set_memory_after_steps(0);
     for (int w = 0; w < 12; ++w) {
       std::string word;
-      for (int n = static_cast<int>(random() % 5); n > 0; --n) word += "abc"[random() % 3];
+      for (int n = static_cast<int>(random() % 6); n > 0; --n) word += "abc"[random() % 3];
       SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
-      testing::CapturedStream fast_err;
       testing::CapturedStream reference_err;
-      const RecognitionResults fast = recognizer.recognize(word, false, nullptr, fast_err.get());
       ReferenceSearch reference(language, reference_err.get());
       const RecognitionResults expected = reference.recognize(word);
-      ASSERT_EQ(testing::dump_results(fast), testing::dump_results(expected));
-      ASSERT_EQ(fast_err.contents(), reference_err.contents());
-      if (!fast.empty()) ++analysed;
+      if (!reference.finished()) {
+        ++unfinished;
+        continue;
+      }
+      for (Recognizer* fast : {&recognizer, &remembering}) {
+        SCOPED_TRACE(fast == &recognizer ? "memory as by default" : "memory from the first step");
+        testing::CapturedStream fast_err;
+        const RecognitionResults found = fast->recognize(word, false, nullptr, fast_err.get());
+        ASSERT_EQ(testing::dump_results(found), testing::dump_results(expected));
+        ASSERT_EQ(fast_err.contents(), reference_err.contents());
+      }
+      if (!expected.empty()) ++analysed;
     }
   }
   // The random languages must analyse a fair share of the words, or the
   // comparison would prove little.
   EXPECT_GT(analysed, 150);
+  EXPECT_LT(unfinished, 100);
 }
 
 }  // namespace

@@ -57,14 +57,12 @@ TEST(Recognizer, FindsEveryAnalysisInTheFixedOrder) {
       // An entry with BOUNDARY continuation whose form ends early is passed over.
       {"bys", "by+s/BY1-pl", 1},
       // 0:e inside and after each member, e:0 then 0:e, e:e, 0:e at "by"
-      // (NULL is a letter there), and the NULL letter before 0:e.
-      {"bye",
-       "by/BY1-one | by/BY1-one | by+/BY1-cut | by+/BY1-cut | bye/BYE | bye/BYE | "
-       "by/BY1-one | by+/BY1-cut | by/BY2 | bye/BYE | by/BY0 | by/BY0",
-       2},
+      // (NULL is a letter there), and the NULL letter before 0:e; each
+      // analysis is kept where it is first found, its repeats are dropped.
+      {"bye", "by/BY1-one | by+/BY1-cut | bye/BYE | by/BY2 | by/BY0", 2},
       // The continuation class found analyses at "ab", where NULL is no
       // letter: the lexical NULL is not tried there.
-      {"abe", "ab/AB-one | ab/AB-one | ab+/AB-cut | ab+/AB-cut", 1},
+      {"abe", "ab/AB-one | ab+/AB-cut", 1},
       // The continuation class found nothing at "cb": the lexical NULL is.
       {"cbe", "cb/CB2", 2},
       {"b", "", 0},
