@@ -15,6 +15,8 @@
 // into the word are kept.
 #include "recognizer/explaining_search.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 namespace varno {
@@ -22,8 +24,17 @@ namespace varno {
 namespace {
 
 // Deeper than this the search is cut: a path as long as this is no longer
-// something a reader follows, and the call stack must not run out.
-constexpr std::size_t MAX_DEPTH = 20000;
+// something a reader follows, and the call stack must not run out. A level
+// takes under 1 KB (under 4 KB with AddressSanitizer); a stack limit below
+// MAX_DEPTH * STACK_PER_LEVEL lowers the cut.
+constexpr std::size_t MAX_DEPTH = 1000;
+constexpr std::size_t STACK_PER_LEVEL = 8192;
+
+std::size_t depth_for_stack() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return MAX_DEPTH;
+  return std::clamp<std::size_t>(limit.rlim_cur / STACK_PER_LEVEL, 16, MAX_DEPTH);
+}
 
 std::string quoted_letters(std::string_view s) { return "[" + std::string(s) + "]"; }
 
@@ -34,7 +45,8 @@ ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& r
       rules_(language.rules),
       lexicon_(language.lexicon),
       recognizer_(recognizer),
-      quiet_(std::fopen("/dev/null", "w")) {}
+      quiet_(std::fopen("/dev/null", "w")),
+      max_depth_(depth_for_stack()) {}
 
 std::string ExplainingSearch::rule_text(int rule) const {
   return "rule " + std::to_string(rule) + " (" +
@@ -48,7 +60,46 @@ std::string ExplainingSearch::place(std::size_t input, bool consumes) const {
   return "at the end of the word";
 }
 
-void ExplainingSearch::stop(std::size_t input, std::int32_t section, const std::string& reason) {
+std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
+  const std::string boundary(1, rules_.boundary_symbol);
+  const std::string state = " in state " + std::to_string(why.state);
+  const auto entry_ends = [&] {
+    return "entry " +
+           quoted_letters(lexicon_.entries[static_cast<std::size_t>(why.entry)].form) +
+           " ends here, but " + rule_text(why.rule);
+  };
+  switch (why.kind) {
+    case Stop::PAIR_REJECTED: {
+      const bool consumes = why.surface != rules_.null_symbol || rules_.null_symbol == 0;
+      return rule_text(why.rule) + " rejects " + std::string(1, why.lexical) + ":" +
+             std::string(1, why.surface) + state + " " + place(input, consumes);
+    }
+    case Stop::BOUNDARY_REJECTED:
+      return entry_ends() + " rejects the word boundary " + boundary + ":" + boundary + state;
+    case Stop::START_REJECTED:
+      return rule_text(why.rule) + " rejects the word boundary " + boundary + ":" + boundary +
+             state + " at the start of the word";
+    case Stop::NOT_FINAL:
+      return entry_ends() + " is left in the non-final state " + std::to_string(why.state);
+    case Stop::NO_ENTRY_FOR_LETTER:
+      return "no entry of the section continues with " + std::string(1, word_[input]) + " " +
+             place(input, true);
+    case Stop::WORD_ENDS:
+      return "the word ends here, where no entry of the section ends";
+    case Stop::NO_SECTION:
+      return "alternation " + lexicon_.alternations[static_cast<std::size_t>(why.alternation)].name +
+             " names section " + lexicon_.sections[static_cast<std::size_t>(why.section)].name +
+             ", which does not exist (it has no entries)";
+    case Stop::CYCLE:
+      return "section " + lexicon_.sections[static_cast<std::size_t>(why.section)].name +
+             " is entered again with nothing consumed: not followed";
+    case Stop::TOO_DEEP:
+      return "the search was cut at " + std::to_string(max_depth_) + " levels";
+  }
+  return {};
+}
+
+void ExplainingSearch::stop(std::size_t input, std::int32_t section, const Stop& why) {
   if (any_stop_ && input < furthest_) return;
   if (!any_stop_ || input > furthest_) {
     furthest_ = input;
@@ -58,7 +109,7 @@ void ExplainingSearch::stop(std::size_t input, std::int32_t section, const std::
   }
   std::string line = "# ";
   line += section >= 0 ? lexicon_.sections[static_cast<std::size_t>(section)].name : "(start)";
-  line += " " + quoted_letters(lexical_) + ": " + reason;
+  line += " " + quoted_letters(lexical_) + ": " + reason(input, why);
   if (stop_seen_.insert(line).second) stop_lines_.push_back(std::move(line));
 }
 
@@ -68,12 +119,12 @@ bool ExplainingSearch::step(char lexical, char surface, std::size_t input, std::
   next = states;
   const int rule = recognizer_.step_rules(lexical, surface, next, quiet_ ? quiet_.get() : stderr);
   if (rule == 0) return true;
-  const bool consumes = surface != rules_.null_symbol || rules_.null_symbol == 0;
-  std::string reason = rule_text(rule) + " rejects " + std::string(1, lexical) + ":" +
-                       std::string(1, surface) + " in state " +
-                       std::to_string(states[static_cast<std::size_t>(rule - 1)]) + " " +
-                       place(input, consumes);
-  stop(input, section, reason);
+  stop(input, section,
+       {.kind = Stop::PAIR_REJECTED,
+        .rule = rule,
+        .state = states[static_cast<std::size_t>(rule - 1)],
+        .lexical = lexical,
+        .surface = surface});
   return false;
 }
 
@@ -117,8 +168,8 @@ void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
 
 int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32_t node,
                              const std::vector<std::int16_t>& states) {
-  if (++depth_ > MAX_DEPTH) {
-    stop(input, section, "the search was cut at " + std::to_string(MAX_DEPTH) + " levels");
+  if (++depth_ > max_depth_) {
+    stop(input, section, {.kind = Stop::TOO_DEEP});
     --depth_;
     return 0;
   }
@@ -140,16 +191,13 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
       for (const std::int32_t member : alternation.member_sections) {
         continued = true;
         tried = true;
-        const std::string& name = lexicon_.sections[static_cast<std::size_t>(member)].name;
         if (lexicon_.sections[static_cast<std::size_t>(member)].tree.empty()) {
           stop(input, section,
-               "alternation " + alternation.name + " names section " + name +
-                   ", which does not exist (it has no entries)");
+               {.kind = Stop::NO_SECTION, .alternation = entry.continuation, .section = member});
           continue;
         }
         if (is_cycle(member, input, states)) {
-          stop(input, section,
-               "section " + name + " is entered again with nothing consumed: not followed");
+          stop(input, section, {.kind = Stop::CYCLE, .section = member});
           continue;
         }
         const std::size_t gloss_length = gloss_.size();
@@ -171,18 +219,19 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
                                               quiet_ ? quiet_.get() : stderr);
       if (rule != 0) {
         stop(input, section,
-             "entry " + quoted_letters(entry.form) + " ends here, but " + rule_text(rule) +
-                 " rejects the word boundary " + std::string(1, rules_.boundary_symbol) + ":" +
-                 std::string(1, rules_.boundary_symbol) + " in state " +
-                 std::to_string(states[static_cast<std::size_t>(rule - 1)]));
+             {.kind = Stop::BOUNDARY_REJECTED,
+              .rule = rule,
+              .state = states[static_cast<std::size_t>(rule - 1)],
+              .entry = e});
         continue;
       }
     }
     if (const int rule = recognizer_.check_final_states(next); rule != 0) {
       stop(input, section,
-           "entry " + quoted_letters(entry.form) + " ends here, but " + rule_text(rule) +
-               " is left in the non-final state " +
-               std::to_string(next[static_cast<std::size_t>(rule - 1)]));
+           {.kind = Stop::NOT_FINAL,
+            .rule = rule,
+            .state = next[static_cast<std::size_t>(rule - 1)],
+            .entry = e});
       continue;
     }
     ++count;
@@ -203,8 +252,8 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
       if (!step(lexical, null_symbol, input, section, states, next)) continue;
       lexical_.push_back(lexical);
       pairs_.emplace_back(lexical, null_symbol);
-      const std::vector<std::int16_t> after = next;
-      count += search(input, section, child, after);
+      // The child has vectors of its own: `next` is only read below.
+      count += search(input, section, child, next);
       pairs_.pop_back();
       lexical_.pop_back();
     }
@@ -230,15 +279,12 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
       if (!step(lexical, surface, input, section, states, next)) continue;
       lexical_.push_back(lexical);
       pairs_.emplace_back(lexical, surface);
-      const std::vector<std::int16_t> after = next;
-      count += search(input + 1, section, child, after);
+      count += search(input + 1, section, child, next);
       pairs_.pop_back();
       lexical_.pop_back();
     }
     if (!any_child && !tried) {
-      stop(input, section,
-           "no entry of the section continues with " + std::string(1, surface) + " " +
-               place(input, true));
+      stop(input, section, {.kind = Stop::NO_ENTRY_FOR_LETTER});
     }
   }
 
@@ -249,7 +295,7 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
     }
   }
   if (!tried && input == word_.size())
-    stop(input, section, "the word ends here, where no entry of the section ends");
+    stop(input, section, {.kind = Stop::WORD_ENDS});
   --depth_;
   return count;
 }
@@ -294,10 +340,9 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
                               : 0;
     if (rule != 0) {
       stop(0, -1,
-           rule_text(rule) + " rejects the word boundary " + std::string(1, rules_.boundary_symbol) +
-               ":" + std::string(1, rules_.boundary_symbol) + " in state " +
-               std::to_string(states[static_cast<std::size_t>(rule - 1)]) +
-               " at the start of the word");
+           {.kind = Stop::START_REJECTED,
+            .rule = rule,
+            .state = states[static_cast<std::size_t>(rule - 1)]});
     } else {
       entered_.push_back({initial, 0, after});
       search(0, initial, LetterTree::ROOT, after);

@@ -54,6 +54,27 @@ class ExplainingSearch {
     std::int32_t section;
     std::int32_t entry;
   };
+  // What stopped a path, with what its line names.
+  struct Stop {
+    enum Kind : std::uint8_t {
+      PAIR_REJECTED,
+      BOUNDARY_REJECTED,
+      START_REJECTED,
+      NOT_FINAL,
+      NO_ENTRY_FOR_LETTER,
+      WORD_ENDS,
+      NO_SECTION,
+      CYCLE,
+      TOO_DEEP,
+    } kind;
+    int rule = 0;
+    int state = 0;
+    char lexical = 0;
+    char surface = 0;
+    std::int32_t entry = -1;
+    std::int32_t alternation = -1;
+    std::int32_t section = -1;
+  };
   struct Entered {
     std::int32_t section;
     std::size_t input;
@@ -64,13 +85,15 @@ class ExplainingSearch {
              const std::vector<std::int16_t>& states);
   // Tries the pair lexical:surface from `states` into `next`; false after
   // noting the rule that rejected it.
-  bool step(char lexical, char surface, std::size_t input, std::int32_t section,
+  [[gnu::noinline]] bool step(char lexical, char surface, std::size_t input, std::int32_t section,
             const std::vector<std::int16_t>& states, std::vector<std::int16_t>& next);
   bool is_cycle(std::int32_t section, std::size_t input,
                 const std::vector<std::int16_t>& states) const;
   void record(std::int32_t section, std::int32_t entry);
-  // Notes why a path that got through `input` letters stopped.
-  void stop(std::size_t input, std::int32_t section, const std::string& reason);
+  // Notes why a path that got through `input` letters stopped. Out of line,
+  // so that the texts it builds take no room in every level of the search.
+  [[gnu::noinline]] void stop(std::size_t input, std::int32_t section, const Stop& why);
+  std::string reason(std::size_t input, const Stop& why) const;
   std::string rule_text(int rule) const;
   std::string place(std::size_t input, bool consumes) const;
   void add_line(std::string line);
@@ -80,6 +103,7 @@ class ExplainingSearch {
   const Lexicon& lexicon_;
   const Recognizer& recognizer_;
   FilePtr quiet_;  // where the stepping's ERROR 801 goes: the lookup has shown it
+  std::size_t max_depth_;  // levels of the search before a path is cut
 
   // Per word.
   std::string_view word_;

@@ -121,6 +121,22 @@ TEST(ExplainingSearch, KeepsFortyLinesAndCountsTheRest) {
   EXPECT_EQ(lines.back(), "# 3 more lines left out");
 }
 
+// explaining-search-stack-overflow: a section that continues to itself
+// made the search one call deeper per letter until the stack ran out.
+TEST(ExplainingSearch, CutsAPathTooDeepForTheStack) {
+  const std::unique_ptr<Language> language = load_language_text(
+      RULES, "ALTERNATION Loop INITIAL\nLEXICON INITIAL\na Loop \"A\"\nb # \"B\"\nEND\n");
+  Recognizer recognizer(*language);
+  ExplainingSearch search(*language, recognizer);
+  const std::string word = std::string(100000, 'a') + "t";
+  const std::vector<std::string>& lines = search.explain(word);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("# no analysis: the search got through ")) << lines[0];
+  EXPECT_TRUE(lines[1].find("]: the search was cut at ") != std::string::npos &&
+              lines[1].ends_with(" levels"))
+      << lines[1].substr(0, 80);
+}
+
 // The explaining search is a second, plain implementation of the search:
 // over every word it must find the recognizer's results in its order.
 TEST(ExplainingSearch, FindsTheRecognizersResults) {
