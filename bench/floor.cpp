@@ -159,7 +159,7 @@ int main(int argc, char* argv[]) {
         dots = 0;
       }
     }
-    varno::dtbout(record, output.get(), argv[4], false, marker, stderr);
+    varno::write_record(record, output.get(), false, marker);
   }
   std::fflush(output.get());
   if (std::ferror(output.get())) {

@@ -131,12 +131,29 @@ FilePtr standard_stream(int fd, const char* mode) {
   return stream;
 }
 
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: those below it are open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 bool confirm_overwrite(const std::string& name, FileDialogue& dialogue) {
   return ask_overwrite(name, dialogue) == Consent::Yes;
 }
 
-FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
-               std::FILE* must_differ, const PathOpener& open_path) {
+namespace {
+
+// The dialogue of ufopen, with `try_open` (path, name, mode) opening a file
+// once the name may be used. False only when no answer could be read.
+template <class Open>
+bool open_in_dialogue(std::string& name, const char* mode, FileDialogue& dialogue,
+                      std::FILE* must_differ, Open&& try_open) {
   const char kind = mode ? mode[0] : '\0';
   if (kind != 'r' && kind != 'w' && kind != 'a') {
     std::fputs("\nUFOPEN-W-BAD MODE--opening file for reading.\n", dialogue.out);
@@ -154,7 +171,7 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
     if (!line) {
       report_no_answer(dialogue, dialogue.in ? "end of standard input" : dialogue.console->failure(),
                        what);
-      return nullptr;
+      return false;
     }
     answer = std::move(*line);
     strip_newlines(answer);
@@ -179,13 +196,11 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
         const Consent consent = mode[0] == 'w' ? ask_overwrite(answer, dialogue) : Consent::Yes;
         if (consent == Consent::NoAnswer) {
           report_no_answer(dialogue, dialogue.console->failure(), what);
-          return nullptr;
+          return false;
         }
-        if (consent == Consent::Yes) {
-          if (FilePtr f = open_path(path, mode)) {
-            name = answer;
-            return f;
-          }
+        if (consent == Consent::Yes && try_open(path, answer, mode)) {
+          name = answer;
+          return true;
         }
       }
     }
@@ -194,11 +209,32 @@ FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
     std::optional<std::string> line = dialogue.console->read_answer();
     if (!line) {
       report_no_answer(dialogue, dialogue.console->failure(), what);
-      return nullptr;
+      return false;
     }
     answer = std::move(*line);
     strip_newlines(answer);
   }
+}
+
+}  // namespace
+
+FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
+               std::FILE* must_differ, const PathOpener& open_path) {
+  FilePtr file;
+  open_in_dialogue(name, mode, dialogue, must_differ,
+                   [&](const std::string& path, const std::string&, const char* used_mode) {
+                     file = open_path(path, used_mode);
+                     return file != nullptr;
+                   });
+  return file;
+}
+
+bool ufopen_output(std::string& name, FileDialogue& dialogue, OutputFile& output,
+                   std::FILE* must_differ) {
+  return open_in_dialogue(name, "w", dialogue, must_differ,
+                          [&](const std::string& path, const std::string& answer, const char*) {
+                            return output.open(path, answer);
+                          });
 }
 
 bool remove_regular_file(const std::string& name) {
@@ -207,24 +243,32 @@ bool remove_regular_file(const std::string& name) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0;
 }
 
-bool handle_output_error(std::FILE* stream, const char* facility, const std::string& name,
-                         std::FILE* messages) {
-  if (!std::ferror(stream)) return false;
+void report_output_failure(OutputFile& output, const char* facility, std::FILE* messages) {
   std::fprintf(messages, "\n?%s-F-Output file error (disk may be full) -- ", facility);
-  // Only the regular file the stream was writing is removed: never a device
-  // such as /dev/full, a pipe, or another file that has taken the name since.
-  const std::optional<FileId> written = regular_file_of(fileno(stream));
-  std::fclose(stream);
-  const std::string path = device_path(name);
-  const bool deleted = written && names_file(path, *written) && remove_regular_file(name);
-  std::fprintf(messages, deleted ? "%s deleted\n" : "%s not deleted\n", name.c_str());
+  const char* format = "%s not deleted\n";
+  switch (output.abandon()) {
+    case OutputLeft::Deleted: format = "%s deleted\n"; break;
+    case OutputLeft::NotReplaced: format = "%s not replaced\n"; break;
+    case OutputLeft::NotDeleted: break;
+  }
+  std::fprintf(messages, format, output.name().c_str());
   std::fflush(messages);
+}
+
+bool handle_output_error(OutputFile& output, const char* facility, std::FILE* messages) {
+  if (!output.failed()) return false;
+  report_output_failure(output, facility, messages);
   return true;
 }
 
-void check_output_error(std::FILE* stream, const char* facility, const std::string& name,
-                        std::FILE* messages) {
-  if (handle_output_error(stream, facility, name, messages)) std::exit(1);
+void check_output_error(OutputFile& output, const char* facility, std::FILE* messages) {
+  if (handle_output_error(output, facility, messages)) std::exit(1);
+}
+
+void finish_output(OutputFile& output, const char* facility, std::FILE* messages) {
+  if (output.commit()) return;
+  report_output_failure(output, facility, messages);
+  std::exit(1);
 }
 
 }  // namespace varno

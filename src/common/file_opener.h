@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "common/file_handle.h"
+#include "common/output_file.h"
 
 namespace varno {
 
@@ -76,6 +77,12 @@ using PathOpener = std::function<FilePtr(const std::string& path, const char* mo
                              std::FILE* must_differ = nullptr,
                              const PathOpener& open_path = open_file);
 
+// ufopen's dialogue for the output database, which `output` opens (see
+// OutputFile: an old file is replaced only when the run ends well). False
+// only when no answer could be read.
+[[nodiscard]] bool ufopen_output(std::string& name, FileDialogue& dialogue, OutputFile& output,
+                                 std::FILE* must_differ = nullptr);
+
 // The name of standard input (for reading) and standard output (for
 // writing) where the program takes a file name for its text or database.
 inline constexpr std::string_view STANDARD_STREAM = "-";
@@ -83,6 +90,11 @@ inline constexpr std::string_view STANDARD_STREAM = "-";
 // A stream of its own on a duplicate of descriptor `fd` (0 or 1), so that
 // closing it leaves the standard stream open. nullptr when `fd` is closed.
 [[nodiscard]] FilePtr standard_stream(int fd, const char* mode);
+
+// Opens the null device on each of the descriptors 0, 1 and 2 that is
+// closed, so that no file the program opens later takes its place and
+// receives what the program writes to a standard stream.
+void open_closed_standard_descriptors();
 
 // True when `name` may be written: it does not exist, is not a regular file
 // or block device (devices, terminals and pipes lose nothing), is a reserved
@@ -105,19 +117,24 @@ std::string device_path(std::string_view name);
 // pipe. True when the file was deleted.
 bool remove_regular_file(const std::string& name);
 
-// When `stream` is in error: writes "\n?%s-F-Output file error (disk may be
-// full) -- " with `facility` to `messages`, closes the stream, deletes the
-// file `name` if it is a regular file, writes "%s deleted\n" (or "%s not
-// deleted\n" when it could not or must not be deleted) and returns true.
-// The stream is then closed and must not be used again. Returns false, and
-// does nothing, when the stream is sound.
-bool handle_output_error(std::FILE* stream, const char* facility, const std::string& name,
-                         std::FILE* messages);
+// Writes "\n?%s-F-Output file error (disk may be full) -- " with `facility`
+// to `messages`, gives the output up and names what became of it: "%s
+// deleted\n" (nothing left: there was no old file, or the file written in
+// place was removed), "%s not replaced\n" (the old file is kept) or "%s not
+// deleted\n" (a device or a pipe). The output is closed afterwards.
+void report_output_failure(OutputFile& output, const char* facility, std::FILE* messages);
+
+// report_output_failure when the output's stream is in error, then true.
+// False, and nothing done, when it is sound.
+bool handle_output_error(OutputFile& output, const char* facility, std::FILE* messages);
 
 // handle_output_error, then the end of the program with status 1 when the
-// stream was in error. Output still buffered in `stream` is only checked
-// once it has been written out: flush before the last check of a run.
-void check_output_error(std::FILE* stream, const char* facility, const std::string& name,
-                        std::FILE* messages);
+// stream was in error. Output still buffered is only checked once it has
+// been written out: finish_output checks the rest.
+void check_output_error(OutputFile& output, const char* facility, std::FILE* messages);
+
+// The end of a run's output: puts it in place, or reports the failure as
+// check_output_error does and ends the program with status 1.
+void finish_output(OutputFile& output, const char* facility, std::FILE* messages);
 
 }  // namespace varno

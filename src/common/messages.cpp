@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/output_file.h"
+
 namespace varno {
 
 namespace {
@@ -42,6 +44,8 @@ void die_out_of_memory() {
   report_message(stderr, MessageKind::Error, MSG_OUT_OF_MEMORY, std::nullopt,
                  nullptr);
   std::fflush(nullptr);
+  // A cut database never takes the place of an old one.
+  remove_unfinished_output();
   std::_Exit(2);
 }
 

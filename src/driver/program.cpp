@@ -24,6 +24,7 @@ void write_banner(std::FILE* out) {
 }
 
 int run_program(int argc, char* argv[]) {
+  open_closed_standard_descriptors();
   // A progress dot per word would otherwise cost a system call per word.
   // On a terminal the screen stays as immediate as it always was; elsewhere
   // the messages go out in large blocks, in the same order. Everything that

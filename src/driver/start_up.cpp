@@ -53,13 +53,6 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
     std::fprintf(err, "VARNO: Cannot load lexicon file %s\n", settings.lexicon_file->c_str());
     return START_UP_FAILED;
   }
-
-  if (settings.log_file_name) {
-    settings.log_stream.reset(std::fopen(settings.log_file_name->c_str(), "w"));
-    if (!settings.log_stream)
-      std::fprintf(err, "VARNO: Warning -- cannot open log file %s\n",
-                   settings.log_file_name->c_str());
-  }
   return 0;
 }
 

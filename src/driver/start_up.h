@@ -34,7 +34,7 @@ struct StartUpStyle {
 
 // Completes the control file's name, loads the control file, the text-input
 // control file (which may ask through `dialogue` for another name), the
-// rules and the lexicon, and opens the log. Notices go to `out`, listings,
+// rules and the lexicon (the word loop opens the log). Notices go to `out`, listings,
 // loader messages and failures to `err`. Returns 0 when everything needed
 // was loaded, otherwise the exit status (2) after the failure was written.
 int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::FILE* err,

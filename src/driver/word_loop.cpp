@@ -5,6 +5,7 @@
 #include "changes/change.h"
 #include "common/file_opener.h"
 #include "common/stream_write.h"
+#include "driver/log_file.h"
 #include "driver/start_up.h"
 #include "output/record_writer.h"
 #include "recognizer/recognizer.h"
@@ -25,6 +26,17 @@ void write_failure(std::FILE* stream, const WordRecord& record) {
   put_bytes(stream, " [");
   put_bytes(stream, std::string_view(record.analysis_form.c_str()));
   put_bytes(stream, "]\n");
+}
+
+// The files start-up read, by name, which the log must never replace.
+std::vector<std::string> files_read(const ProgramState& state) {
+  const RunSettings& settings = state.settings;
+  std::vector<std::string> names = state.language.lexicon.files;  // with its includes
+  for (const std::optional<std::string>& name :
+       {settings.control_file, settings.text_control_file, settings.rules_file,
+        settings.lexicon_file})
+    if (name) names.push_back(*name);
+  return names;
 }
 
 }  // namespace
@@ -50,13 +62,22 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   FileDialogue output_dialogue = dialogue;
   if (standard_input) output_dialogue.in = nullptr;
   std::string output_name = settings.output_file.value_or("");
-  FilePtr output = output_name == STANDARD_STREAM
-                       ? standard_stream(STDOUT_FILENO, "w")
-                       : ufopen(output_name, "w", output_dialogue, input.get());
-  if (!output) return 2;
+  OutputFile output;
+  if (output_name == STANDARD_STREAM) {
+    FilePtr stream = standard_stream(STDOUT_FILENO, "w");
+    if (!stream) return 2;
+    output.adopt(std::move(stream), output_name);
+  } else if (!ufopen_output(output_name, output_dialogue, output, input.get())) {
+    return 2;
+  }
   settings.output_file = output_name;
-  std::setvbuf(output.get(), nullptr, _IOFBF, OUTPUT_BUFFER);
+  std::setvbuf(output.stream(), nullptr, _IOFBF, OUTPUT_BUFFER);
 
+  // Only now, so that a run that stops in a file dialogue leaves an old log
+  // whole; and never over a file that the run reads or writes.
+  if (settings.log_file_name)
+    settings.log_stream = open_log(*settings.log_file_name, files_read(state), input.get(),
+                                   output, streams.err);
   std::FILE* log = settings.log_stream.get();
   const char marker = static_cast<char>(text_control.ambiguity_marker);
   Recognizer recognizer(state.language);
@@ -90,13 +111,18 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
         dots = 0;
       }
       apply_result_changes(record, settings, scratch, streams.out);
+      if (log && drop_failed_log(settings.log_stream, *settings.log_file_name, streams.err))
+        log = nullptr;
     }
-    dtbout(record, output.get(), output_name, settings.write_word_field, marker, streams.err);
+    dtbout(record, output, settings.write_word_field, marker, streams.err);
+  }
+  if (log) {
+    std::fflush(log);
+    drop_failed_log(settings.log_stream, *settings.log_file_name, streams.err);
   }
   // The last records may still sit in the buffer: a failure to write them
   // must not pass for success.
-  std::fflush(output.get());
-  check_output_error(output.get(), "DTBOUT", output_name, streams.err);
+  finish_output(output, "DTBOUT", streams.err);
   return 0;
 }
 

@@ -89,8 +89,8 @@ void write_result_field(std::FILE* out, std::string_view field,
   put_char(out, '\n');
 }
 
-void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_name,
-            bool write_word_field, char ambiguity_marker, std::FILE* messages) {
+void write_record(const WordRecord& record, std::FILE* out, bool write_word_field,
+                  char ambiguity_marker) {
   write_result_field(out, "\\a ", record.analyses, record.word, ambiguity_marker);
   if (!record.decompositions.empty())
     write_result_field(out, "\\d ", record.decompositions, record.word, ambiguity_marker);
@@ -115,7 +115,12 @@ void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_
     put_char(out, '\n');
   }
   put_char(out, '\n');
-  check_output_error(out, "DTBOUT", output_name, messages);
+}
+
+void dtbout(const WordRecord& record, OutputFile& output, bool write_word_field,
+            char ambiguity_marker, std::FILE* messages) {
+  write_record(record, output.stream(), write_word_field, ambiguity_marker);
+  check_output_error(output, "DTBOUT", messages);
 }
 
 }  // namespace varno

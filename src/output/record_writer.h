@@ -11,15 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "textin/word_record.h"
 
 namespace varno {
 
-// Writes the record of one word to `out`, then ends the program with status
-// 1 (after deleting the output file `output_name`) if the stream has failed.
+// Writes the record of one word to `out`.
+void write_record(const WordRecord& record, std::FILE* out, bool write_word_field,
+                  char ambiguity_marker);
+
+// Writes the record of one word to `output`, then ends the program with
+// status 1 (after giving the output up) if its stream has failed.
 // `messages` receives the output-error message.
-void dtbout(const WordRecord& record, std::FILE* out, const std::string& output_name,
-            bool write_word_field, char ambiguity_marker, std::FILE* messages);
+void dtbout(const WordRecord& record, OutputFile& output, bool write_word_field,
+            char ambiguity_marker, std::FILE* messages);
 
 // Writes `text` with backspace, tab, line feed, form feed, carriage return
 // and backslash escaped. After an escaped line feed the text goes on on a new

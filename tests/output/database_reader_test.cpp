@@ -88,7 +88,7 @@ TEST(DatabaseReader, ReadsWhatTheWriterWrites) {
     for (const WordRecord& w : words) {
       lines.push_back(1 + static_cast<int>(std::count(database.begin(), database.end(), '\n')));
       testing::CapturedStream out;
-      dtbout(w, out.get(), "out.db", with_word, '#', stderr);
+      write_record(w, out.get(), with_word, '#');
       database += out.contents();
     }
     ReadStream in(database);

@@ -1,0 +1,4 @@
+; Verbs of Tiru, included by tiru.lex.
+LEXICON INITIAL
+tuk     VerbEnd  "V(walk)"
+lema    VerbEnd  "V(eat)"
