@@ -79,7 +79,7 @@ void LexiconChecker::unreachable_sections() {
   }
   for (std::size_t s = 0; s < lexicon_.sections.size(); ++s) {
     if (!reached[s] && defined(s)) {
-      add(lexicon_.sections[s].blocks.front(),
+      add(lexicon_.sections[s].blocks.front().place,
           "section " + lexicon_.sections[s].name + " cannot be reached from INITIAL");
     }
   }
@@ -111,10 +111,12 @@ void LexiconChecker::reopened_sections() {
   for (const LexiconSection& section : lexicon_.sections) {
     for (std::size_t b = 1; b < section.blocks.size(); ++b) {
       for (std::size_t earlier = 0; earlier < b; ++earlier) {
-        if (section.blocks[earlier].file != section.blocks[b].file) continue;
-        add(section.blocks[b], "LEXICON " + section.name +
-                                   " is opened again; it was opened on line " +
-                                   std::to_string(section.blocks[earlier].line));
+        // A section goes on after an INCLUDE only in a block of its own.
+        const SectionBlock& first = section.blocks[earlier];
+        const SectionBlock& again = section.blocks[b];
+        if (first.place.file != again.place.file || first.files_read != again.files_read) continue;
+        add(again.place, "LEXICON " + section.name + " is opened again; it was opened on line " +
+                             std::to_string(first.place.line));
         break;
       }
     }
@@ -138,8 +140,13 @@ void LexiconChecker::repeated_entries() {
         if (same == seen.end()) {
           seen.push_back(e);
         } else {
+          const std::int32_t file = entry_file(lexicon_, *same);
+          const std::string where =
+              file == entry_file(lexicon_, e)
+                  ? std::string()
+                  : " of " + lexicon_.files[static_cast<std::size_t>(file)];
           add_at_entry(e, "entry " + entry.form + " repeats the entry on line " +
-                              std::to_string(lexicon_.entries[*same].line) +
+                              std::to_string(lexicon_.entries[*same].line) + where +
                               " (same form, continuation and gloss)");
         }
       }

@@ -12,8 +12,9 @@ namespace varno {
 // Reports, in this order: sections that no path from INITIAL reaches;
 // alternations that no entry continues with; alternations naming a section
 // that no LEXICON block defines; LEXICON blocks that open a section a
-// second time in the same file (a section continued in an included file is
-// how INCLUDE is meant to be used, and is not reported); entries that
+// second time in the same file with no INCLUDE between them (a section
+// continued in an included file, or after one, is how INCLUDE is meant to be
+// used, and is not reported); entries that
 // repeat an earlier entry of their section in form, continuation and
 // gloss; cycles of entries that consume no character (forms of NULL
 // symbols, or of letters that may pair with the NULL surface symbol);

@@ -52,10 +52,17 @@ struct Alternation {
   std::vector<std::int32_t> member_sections;  // indices into sections, as written, duplicates kept
 };
 
+// A LEXICON block: where it opens, and how many files had been read by then
+// (an INCLUDE between two blocks raises the count).
+struct SectionBlock {
+  SourcePlace place;
+  std::int32_t files_read = 0;
+};
+
 struct LexiconSection {
   std::string name;
   LetterTree tree;  // item() of a node: the head of its entry list
-  std::vector<SourcePlace> blocks;  // every LEXICON block that opened it, in file order
+  std::vector<SectionBlock> blocks;  // every LEXICON block that opened it, in file order
 };
 
 // From entry `first_entry` on, the entries were read from file `file`.

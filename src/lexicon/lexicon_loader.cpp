@@ -285,7 +285,8 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
     }
     section = add_section(lexicon_, *name);
   }
-  lexicon_.sections[section].blocks.push_back(here());
+  lexicon_.sections[section].blocks.push_back(
+      {here(), static_cast<std::int32_t>(lexicon_.files.size())});
   for (;;) {
     const std::optional<std::string_view> form = reader().next_token();
     if (!form || is_keyword(form)) return block_end(form);

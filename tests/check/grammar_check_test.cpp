@@ -44,6 +44,7 @@ struct Grammar {
   std::string lexicon = BASE_LEXICON;
   std::string control = "\\rules DIR/t.rul\n\\lexicon DIR/t.lex\n\\textin DIR/t.tin\n";
   std::string text_control = "\\ambig %\n";
+  std::string included;  // inc.lex, when not empty
 };
 
 struct Outcome {
@@ -64,7 +65,8 @@ Outcome check(const Grammar& grammar, const CheckRequest& request = {}) {
   testing::TempDir dir;
   const std::string path = dir.path().string();
   dir.write("t.rul", grammar.rules);
-  dir.write("t.lex", grammar.lexicon);
+  dir.write("t.lex", replace_all(grammar.lexicon, "DIR", path));
+  if (!grammar.included.empty()) dir.write("inc.lex", grammar.included);
   dir.write("t.tin", grammar.text_control);
   ProgramState state;
   state.settings.control_file = dir.write("t.ctl", replace_all(grammar.control, "DIR", path));
@@ -188,6 +190,25 @@ TEST(GrammarCheck, EachFindingNamesFileLineAndFault) {
     EXPECT_EQ(outcome.out, c.expected);
     EXPECT_EQ(outcome.status, 1);
   }
+}
+
+// A section may go on in an included file and after an INCLUDE; findings in
+// an included file name it.
+TEST(GrammarCheck, IncludedFiles) {
+  Grammar grammar;
+  grammar.lexicon +=
+      "INCLUDE DIR/inc\n"  // 8
+      "LEXICON SUFFIX\n"   // 9
+      "+b  #  \"+B\"\n";
+  grammar.included =
+      "LEXICON INITIAL\n"  // 1
+      "bab  #  \"bab\"\n"  // 2
+      "ab   #  \"ab\"\n";  // 3
+  const Outcome outcome = check(grammar);
+  EXPECT_EQ(outcome.out,
+            "DIR/inc.lex:3: warning: entry ab repeats the entry on line 4 of DIR/t.lex (same form, "
+            "continuation and gloss)\n");
+  EXPECT_EQ(outcome.status, 1);
 }
 
 TEST(GrammarCheck, ControlFileTyposAndRepeats) {
