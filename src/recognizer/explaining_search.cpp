@@ -38,6 +38,11 @@ std::size_t depth_for_stack() {
 
 std::string quoted_letters(std::string_view s) { return "[" + std::string(s) + "]"; }
 
+std::string stopped_line() {
+  return "# the search was stopped after " + std::to_string(Recognizer::MAX_SEARCH_STEPS) +
+         " steps: what follows is what it had seen";
+}
+
 }  // namespace
 
 ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer)
@@ -143,7 +148,9 @@ void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
   const RecognitionResult& added = results_.back();
   const bool repeat = std::find(results_.begin(), results_.begin() + static_cast<long>(before),
                                 added) != results_.begin() + static_cast<long>(before);
-  if (!repeat) {
+  if (repeat) {
+    results_.pop_back();
+  } else {
     const std::string number = "# " + std::to_string(result_lines_.size() / 2 + 1);
     std::string aligned = number + " pairs:";
     for (const auto& [lexical, surface] : pairs_) {
@@ -168,6 +175,7 @@ void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
 
 int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32_t node,
                              const std::vector<std::int16_t>& states) {
+  if (++steps_ > Recognizer::MAX_SEARCH_STEPS) return 0;  // every level still running ends
   if (++depth_ > max_depth_) {
     stop(input, section, {.kind = Stop::TOO_DEEP});
     --depth_;
@@ -308,6 +316,7 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
   morphemes_.clear();
   entered_.clear();
   depth_ = 0;
+  steps_ = 0;
   results_.clear();
   result_lines_.clear();
   furthest_ = 0;
@@ -350,8 +359,10 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
     }
   }
 
+  const bool stopped = steps_ > Recognizer::MAX_SEARCH_STEPS;
   if (!results_.empty()) {
     lines_ = std::move(result_lines_);
+    if (stopped) lines_.push_back(stopped_line());
   } else if (lines_.empty()) {
     if (!searched || furthest_ < word.size()) {
       lines_.push_back("# no analysis: the search got through " + std::to_string(furthest_) +
@@ -360,6 +371,7 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
       lines_.push_back("# no analysis: the search got through all " +
                        std::to_string(word.size()) + " letters");
     }
+    if (stopped) lines_.push_back(stopped_line());
     lines_.insert(lines_.end(), std::make_move_iterator(stop_lines_.begin()),
                   std::make_move_iterator(stop_lines_.end()));
   }

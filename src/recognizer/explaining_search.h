@@ -45,8 +45,8 @@ class ExplainingSearch {
   // ends; replaces the lines of the word before.
   const std::vector<std::string>& explain(std::string_view word);
 
-  // The analyses the search found for the last word, repeats included, in
-  // the recognizer's order.
+  // The analyses the search found for the last word, in the recognizer's
+  // order, repeats dropped as the recognizer drops them.
   const RecognitionResults& results() const { return results_; }
 
  private:
@@ -113,6 +113,7 @@ class ExplainingSearch {
   std::vector<Morpheme> morphemes_;
   std::vector<Entered> entered_;
   std::size_t depth_ = 0;
+  std::uint64_t steps_ = 0;
   RecognitionResults results_;
   std::vector<std::string> result_lines_;
   std::size_t furthest_ = 0;
