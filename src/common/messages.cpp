@@ -31,18 +31,28 @@ void on_new_failure() { die_out_of_memory(); }
 
 }  // namespace
 
-void report_message(std::FILE* out, MessageKind kind, const MessageDef& def,
-                    std::optional<int> line, const char* file, ...) {
+namespace detail {
+
+void report_message_with(std::FILE* out, MessageKind kind, const MessageDef& def,
+                         std::optional<int> line, const char* file, ...) {
   std::va_list args;
   va_start(args, file);
   vreport_message(out, kind, def, line, file, args);
   va_end(args);
 }
 
+void write_message_text_with(std::FILE* out, const char* text, ...) {
+  std::va_list args;
+  va_start(args, text);
+  std::vfprintf(out, text, args);
+  va_end(args);
+}
+
+}  // namespace detail
+
 void die_out_of_memory() {
   // Nothing here may allocate: the message text and format are static.
-  report_message(stderr, MessageKind::Error, MSG_OUT_OF_MEMORY, std::nullopt,
-                 nullptr);
+  report_message(stderr, MessageKind::Error, common_message(900), std::nullopt, nullptr);
   std::fflush(nullptr);
   // A cut database never takes the place of an old one.
   remove_unfinished_output();

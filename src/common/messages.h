@@ -1,12 +1,17 @@
 // Numbered error and warning messages, and the end of the program on
 // exhausted memory.
 //
-// Every subsystem keeps its numbered messages in a constant table of
-// MessageDef, one row per number, and reports them through report_message.
-// The reporter only writes; the reporting place decides whether loading
-// goes on.
+// Every family of numbered messages (rules 2xx, lexicon 3xx, recognizer
+// 8xx, the shared services 9xx) keeps its rows in one constant table of
+// MessageDef in its subsystem's <name>_messages.h, in ascending order, the
+// number written next to its text. A reporting place names a row by its
+// number through the family's lookup (rule_message(230)), which is resolved
+// while compiling: a number without a row does not build. A new message is
+// one new row. The reporter only writes; the reporting place decides
+// whether loading goes on.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -17,19 +22,55 @@ enum class MessageKind { Error, Warning };
 
 struct MessageDef {
   std::int16_t number;
-  const char* text;  // printf-style; conversions match the reporter's arguments
+  const char* text;  // printf-style, with only %d, %c and %s conversions
 };
 
+// Row `number` of `table`, found while compiling.
+template <std::size_t N>
+consteval const MessageDef& message_row(const MessageDef (&table)[N], int number) {
+  for (const MessageDef& def : table) {
+    if (def.number == number) return def;
+  }
+  throw "no message with this number";  // not a constant: the build fails
+}
+
 // The one message the shared services raise themselves.
-inline constexpr MessageDef MSG_OUT_OF_MEMORY = {900, "Out of memory"};
+inline constexpr MessageDef COMMON_MESSAGES[] = {
+    {900, "Out of memory"},
+};
+
+consteval const MessageDef& common_message(int number) {
+  return message_row(COMMON_MESSAGES, number);
+}
+
+// What the printer formats: a number or a character (%d, %c) and a C
+// string (%s). Anything else, a std::string or a size, does not build.
+template <class T>
+concept MessageArgument = std::same_as<T, int> || std::same_as<T, char> ||
+                          std::same_as<T, unsigned char> || std::same_as<T, const char*>;
+
+namespace detail {
+void report_message_with(std::FILE* out, MessageKind kind, const MessageDef& def,
+                         std::optional<int> line, const char* file, ...);
+void write_message_text_with(std::FILE* out, const char* text, ...);
+}  // namespace detail
 
 // Writes to `out`:
 //   "\nERROR %03d" or "\nWARNING %03d",
 //   " on line %d" [" of %s"] when a line is given, else " in %s" when only a
 //   file is given,
 //   ":\n    ", the formatted text, "\n", and for an error one more "\n".
+template <MessageArgument... Args>
 void report_message(std::FILE* out, MessageKind kind, const MessageDef& def,
-                    std::optional<int> line, const char* file, ...);
+                    std::optional<int> line, const char* file, Args... args) {
+  detail::report_message_with(out, kind, def, line, file, args...);
+}
+
+// Writes only the formatted text of `def` (a log line says no more).
+template <MessageArgument... Args>
+void write_message_text(std::FILE* out, const MessageDef& def, Args... args) {
+  detail::write_message_text_with(out, def.text, args...);
+}
 
 // Reports ERROR 900 on standard error, flushes every open stream and ends
 // the program with status 2.

@@ -15,42 +15,11 @@
 #include "common/file_system.h"
 #include "common/text_scan.h"
 #include "common/token_reader.h"
+#include "lexicon/lexicon_messages.h"
 
 namespace varno {
 
 namespace {
-
-enum Message {
-  NOT_OPENED = 300,
-  NO_DATA,
-  MISSING_ALTERNATION_NAME,
-  EMPTY_ALTERNATION,
-  REOPENED_ALTERNATION,
-  NO_SECTIONS,
-  MISSING_SECTION_NAME,
-  UNLISTED_SECTION,
-  MISSING_CONTINUATION,
-  BAD_CONTINUATION,
-  MISSING_GLOSS,
-  BAD_GLOSS,
-  BAD_FORM_CHARACTER,
-  NO_INITIAL,
-  NESTED_INCLUDE,
-  MISSING_INCLUDE_NAME,
-  INCLUDE_NOT_OPENED,
-  BAD_KEYWORD,
-  LINE_TOO_LONG,
-};
-
-constexpr bool messages_in_order() {
-  for (std::size_t i = 0; i < std::size(LEXICON_MESSAGES); ++i) {
-    if (LEXICON_MESSAGES[i].number != NOT_OPENED + static_cast<int>(i)) return false;
-  }
-  return std::size(LEXICON_MESSAGES) == LINE_TOO_LONG - NOT_OPENED + 1;
-}
-static_assert(messages_in_order(), "message(n) finds message n at n - 300");
-
-const MessageDef& message(Message number) { return LEXICON_MESSAGES[number - NOT_OPENED]; }
 
 enum class Keyword { NONE, ALTERNATION, LEXICON, INCLUDE, END };
 
@@ -111,32 +80,32 @@ class LexiconLoader {
   // line too long has stopped the reader, what would be said about the end
   // of the file it met gives way to ERROR 318, said once.
   template <class... Args>
-  void report_here(MessageKind kind, Message number, Args... args) {
+  void report_here(MessageKind kind, const MessageDef& def, Args... args) {
     if (reader().line_too_long()) {
       report_long_line();
       return;
     }
-    report_message(err_, kind, message(number), reader().line(), current().name.c_str(), args...);
+    report_message(err_, kind, def, reader().line(), current().name.c_str(), args...);
   }
   void report_long_line() {
     if (long_line_reported_) return;
     long_line_reported_ = true;
-    report_message(err_, MessageKind::Error, message(LINE_TOO_LONG), reader().line(),
+    report_message(err_, MessageKind::Error, lexicon_message(318), reader().line(),
                    current().name.c_str(), static_cast<int>(MAX_LINE_BYTES));
   }
   template <class... Args>
-  void error_here(Message number, Args... args) {
-    report_here(MessageKind::Error, number, args...);
+  void error_here(const MessageDef& def, Args... args) {
+    report_here(MessageKind::Error, def, args...);
   }
   // A message without a place, about the main file.
-  void error_about_main(Message number) {
-    report_message(err_, MessageKind::Error, message(number), std::nullopt, nullptr,
+  void error_about_main(const MessageDef& def) {
+    report_message(err_, MessageKind::Error, def, std::nullopt, nullptr,
                    main_->name.c_str());
   }
 
   // The name after ALTERNATION or LEXICON; reports `missing` when there is
   // none or it is a keyword.
-  std::optional<std::string_view> read_block_name(Message missing);
+  std::optional<std::string_view> read_block_name(const MessageDef& missing);
   std::optional<BlockEnd> read_alternation();
   std::optional<BlockEnd> read_lexicon_section();
   std::optional<BlockEnd> read_include();
@@ -163,7 +132,7 @@ class LexiconLoader {
 bool LexiconLoader::load(const std::string& file_name) {
   FilePtr file = open_grammar_file(files_, file_name);
   if (!file) {
-    report_message(err_, MessageKind::Error, message(NOT_OPENED), std::nullopt, nullptr,
+    report_message(err_, MessageKind::Error, lexicon_message(300), std::nullopt, nullptr,
                    file_name.c_str());
     return false;
   }
@@ -174,7 +143,7 @@ bool LexiconLoader::load(const std::string& file_name) {
   BlockEnd next = block_end(reader().next_token());
   for (;;) {
     if (next.keyword == Keyword::NONE && next.token) {
-      error_here(BAD_KEYWORD, std::string(*next.token).c_str());
+      error_here(lexicon_message(317), std::string(*next.token).c_str());
       return false;
     }
     if (next.keyword == Keyword::END || !next.token) {
@@ -204,17 +173,17 @@ bool LexiconLoader::load(const std::string& file_name) {
   }
 
   if (lexicon_.alternations.empty() && lexicon_.sections.empty()) {
-    error_about_main(NO_DATA);
+    error_about_main(lexicon_message(301));
     return false;
   }
   if (lexicon_.sections.empty()) {
-    error_about_main(NO_SECTIONS);
+    error_about_main(lexicon_message(305));
     return false;
   }
   trim_lexicon(lexicon_);
   lexicon_.initial_section = find_section(lexicon_, "INITIAL");
   if (lexicon_.initial_section == NO_SECTION) {
-    report_message(err_, MessageKind::Error, message(NO_INITIAL), std::nullopt, nullptr);
+    report_message(err_, MessageKind::Error, lexicon_message(313), std::nullopt, nullptr);
     return false;
   }
   return true;
@@ -222,18 +191,18 @@ bool LexiconLoader::load(const std::string& file_name) {
 
 std::optional<BlockEnd> LexiconLoader::read_include() {
   if (included_) {
-    error_here(NESTED_INCLUDE);
+    error_here(lexicon_message(314));
     return std::nullopt;
   }
   const std::optional<std::string_view> token = reader().next_token();
   if (!token) {
-    error_here(MISSING_INCLUDE_NAME);
+    error_here(lexicon_message(315));
     return std::nullopt;
   }
   const std::string name = *make_file_name(std::string(*token), std::nullopt, ".lex");
   FilePtr file = open_grammar_file(files_, name);
   if (!file) {
-    error_here(INCLUDE_NOT_OPENED, name.c_str());
+    error_here(lexicon_message(316), name.c_str());
     return std::nullopt;
   }
   const auto index = static_cast<std::int32_t>(lexicon_.files.size());
@@ -243,7 +212,7 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
   return block_end(reader().next_token());
 }
 
-std::optional<std::string_view> LexiconLoader::read_block_name(Message missing) {
+std::optional<std::string_view> LexiconLoader::read_block_name(const MessageDef& missing) {
   const std::optional<std::string_view> name = reader().next_token();
   if (name && !is_keyword(name)) return name;
   error_here(missing);
@@ -251,11 +220,11 @@ std::optional<std::string_view> LexiconLoader::read_block_name(Message missing) 
 }
 
 std::optional<BlockEnd> LexiconLoader::read_alternation() {
-  const std::optional<std::string_view> name = read_block_name(MISSING_ALTERNATION_NAME);
+  const std::optional<std::string_view> name = read_block_name(lexicon_message(302));
   if (!name) return std::nullopt;
   std::int32_t alternation = find_alternation(lexicon_, *name);
   if (alternation != NO_ALTERNATION) {
-    report_message(err_, MessageKind::Warning, message(REOPENED_ALTERNATION), std::nullopt,
+    report_message(err_, MessageKind::Warning, lexicon_message(304), std::nullopt,
                    current().name.c_str(), lexicon_.alternations[alternation].name.c_str());
   } else {
     alternation = add_alternation(lexicon_, *name);
@@ -268,7 +237,7 @@ std::optional<BlockEnd> LexiconLoader::read_alternation() {
   }
   Alternation& read = lexicon_.alternations[alternation];
   if (read.member_sections.empty()) {
-    report_here(MessageKind::Warning, EMPTY_ALTERNATION, read.name.c_str());
+    report_here(MessageKind::Warning, lexicon_message(303), read.name.c_str());
   } else {
     read.member_sections.shrink_to_fit();
   }
@@ -276,12 +245,12 @@ std::optional<BlockEnd> LexiconLoader::read_alternation() {
 }
 
 std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
-  const std::optional<std::string_view> name = read_block_name(MISSING_SECTION_NAME);
+  const std::optional<std::string_view> name = read_block_name(lexicon_message(306));
   if (!name) return std::nullopt;
   std::int32_t section = find_section(lexicon_, *name);
   if (section == NO_SECTION) {
     if (*name != "INITIAL") {
-      report_here(MessageKind::Warning, UNLISTED_SECTION, std::string(*name).c_str());
+      report_here(MessageKind::Warning, lexicon_message(307), std::string(*name).c_str());
     }
     section = add_section(lexicon_, *name);
   }
@@ -297,7 +266,7 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
   for (char c : form_token) {
     if (!rules_.is_form_symbol(c)) {
-      error_here(BAD_FORM_CHARACTER, c);
+      error_here(lexicon_message(312), c);
       return false;
     }
   }
@@ -305,24 +274,24 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
   std::string form(form_token);
   const std::optional<std::string_view> continuation = reader().next_on_line();
   if (!continuation || is_keyword(continuation)) {
-    error_here(MISSING_CONTINUATION, form.c_str());
+    error_here(lexicon_message(308), form.c_str());
     return false;
   }
   std::int32_t alternation = find_alternation(lexicon_, *continuation);
   if (alternation == NO_ALTERNATION &&
       !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
         continuation->front() == rules_.boundary_symbol)) {
-    error_here(BAD_CONTINUATION, std::string(*continuation).c_str(), form.c_str());
+    error_here(lexicon_message(309), std::string(*continuation).c_str(), form.c_str());
     return false;
   }
   const std::string_view field = skip_white(reader().rest_of_line().value_or(std::string_view()));
   if (field.empty()) {
-    error_here(MISSING_GLOSS, form.c_str());
+    error_here(lexicon_message(310), form.c_str());
     return false;
   }
   const std::size_t close = field.find(field.front(), 1);
   if (close == std::string_view::npos) {
-    error_here(BAD_GLOSS, std::string(field).c_str(), form.c_str());
+    error_here(lexicon_message(311), std::string(field).c_str(), form.c_str());
     return false;
   }
   const std::int32_t entry = add_entry(lexicon_, section, std::move(form), alternation,

@@ -260,7 +260,7 @@ int Recognizer::step_rules(char lexical, char surface, std::span<std::int16_t> s
                                               static_cast<std::size_t>(pair_count_) +
                        static_cast<std::size_t>(k)];
     if (next == NO_COLUMN) {
-      report_error(err, MSG_NO_COLUMN, rule_number, byte_of(lexical), byte_of(surface));
+      report_error(err, recognizer_message(801), rule_number, byte_of(lexical), byte_of(surface));
       return rule_number;
     }
     if (next == 0) return rule_number;
@@ -283,9 +283,9 @@ bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
   for (const char c : word) {
     if (form_symbol_[byte_of(c)]) continue;
     const std::string text(word);
-    report_error(err, MSG_WORD_CHARACTER, text.c_str(), byte_of(c));
+    report_error(err, recognizer_message(800), text.c_str(), byte_of(c));
     if (log) {
-      std::fprintf(log, MSG_WORD_CHARACTER.text, text.c_str(), byte_of(c));
+      write_message_text(log, recognizer_message(800), text.c_str(), byte_of(c));
       std::fputc('\n', log);
     }
     return false;
@@ -345,7 +345,7 @@ std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
   if (next == STEP_UNKNOWN) next = work_out_step(states, k);
   if (next >= 0) return next;
   if (next != STEP_REJECTED) {
-    notice(Notice{MSG_NO_COLUMN.number, -1 - next, pair_lexical_[k],
+    notice(Notice{recognizer_message(801).number, -1 - next, pair_lexical_[k],
                   rules_.feasible_surface[static_cast<std::size_t>(k)]});
   }
   return -1;
@@ -365,7 +365,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   const std::int32_t initial = lexicon_.initial_section;
   if (initial < 0 || initial >= lexicon_.section_count()) {
     wrote_ = true;
-    report_error(err, MSG_NO_LEXICON);
+    report_error(err, recognizer_message(804));
     return;
   }
   if (!check_word_characters(word, log, err)) {
@@ -405,7 +405,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   wrote_ = wrote_ || trace_;
   if (section.tree.empty()) {
     wrote_ = true;
-    report_error(err_, MSG_EMPTY_SECTION, section.name.c_str());
+    report_error(err_, recognizer_message(803), section.name.c_str());
     return;
   }
   gloss_.clear();
@@ -531,7 +531,7 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
 
 bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (section < 0 || section >= lexicon_.section_count()) {
-    notice(Notice{MSG_INVALID_LEXICON.number, 0, 0, 0});
+    notice(Notice{recognizer_message(802).number, 0, 0, 0});
     return false;
   }
   const Frame& from = frames_[depth_ - 1];
@@ -540,9 +540,9 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
   bool pushed = false;
   if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
-    notice(Notice{MSG_EMPTY_SECTION.number, section, 0, 0});
+    notice(Notice{recognizer_message(803).number, section, 0, 0});
   } else if (is_cycle(section, from.input)) {
-    notice(Notice{MSG_SECTION_CYCLE.number, section, 0, 0});
+    notice(Notice{recognizer_message(805).number, section, 0, 0});
   } else {
     pushed = push_frame(section, section_root_[static_cast<std::size_t>(section)], from.states,
                         from.input, from.lexical_length, gloss_length, true);
@@ -595,21 +595,21 @@ void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gl
 
 void Recognizer::notice(const Notice& n) {
   switch (n.number) {
-    case MSG_NO_COLUMN.number:
-      report_error(err_, MSG_NO_COLUMN, n.value, byte_of(n.lexical), byte_of(n.surface));
+    case recognizer_message(801).number:
+      report_error(err_, recognizer_message(801), n.value, byte_of(n.lexical), byte_of(n.surface));
       break;
-    case MSG_INVALID_LEXICON.number:
-      report_error(err_, MSG_INVALID_LEXICON);
+    case recognizer_message(802).number:
+      report_error(err_, recognizer_message(802));
       break;
-    case MSG_EMPTY_SECTION.number:
-      report_error(err_, MSG_EMPTY_SECTION,
+    case recognizer_message(803).number:
+      report_error(err_, recognizer_message(803),
                    lexicon_.sections[static_cast<std::size_t>(n.value)].name.c_str());
       break;
     default:  // the cycle guard's warning, once per word
       if (cycle_reported_) return;
       cycle_reported_ = true;
       message_word_.assign(word_);
-      report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt, nullptr,
+      report_message(err_, MessageKind::Warning, recognizer_message(805), std::nullopt, nullptr,
                      message_word_.c_str(),
                      lexicon_.sections[static_cast<std::size_t>(n.value)].name.c_str());
       break;
@@ -628,10 +628,10 @@ void Recognizer::stop_search() {
   wrote_ = true;
   message_word_.assign(word_);
   const int bound = static_cast<int>(MAX_SEARCH_STEPS);
-  report_message(err_, MessageKind::Warning, MSG_TOO_MANY_STEPS, std::nullopt, nullptr,
+  report_message(err_, MessageKind::Warning, recognizer_message(806), std::nullopt, nullptr,
                  message_word_.c_str(), bound);
   if (log_) {
-    std::fprintf(log_, MSG_TOO_MANY_STEPS.text, message_word_.c_str(), bound);
+    write_message_text(log_, recognizer_message(806), message_word_.c_str(), bound);
     std::fputc('\n', log_);
   }
 }

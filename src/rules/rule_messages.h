@@ -1,7 +1,4 @@
 // The numbered messages of the rules file, 200 to 244.
-//
-// Reporting places name a row by its number through rule_message(), which is
-// resolved while compiling: a number without a row does not build.
 #pragma once
 
 #include "common/messages.h"
@@ -57,10 +54,7 @@ inline constexpr MessageDef RULE_MESSAGES[] = {
 };
 
 consteval const MessageDef& rule_message(int number) {
-  for (const MessageDef& def : RULE_MESSAGES) {
-    if (def.number == number) return def;
-  }
-  throw "no rules message with this number";  // not a constant: the build fails
+  return message_row(RULE_MESSAGES, number);
 }
 
 }  // namespace varno

@@ -40,7 +40,7 @@ class ReferenceSearch {
     }
     const std::int32_t initial = lexicon_.initial_section;
     if (lexicon_.sections[initial].tree.empty()) {
-      report_message(err_, MessageKind::Error, MSG_EMPTY_SECTION, std::nullopt, nullptr,
+      report_message(err_, MessageKind::Error, recognizer_message(803), std::nullopt, nullptr,
                      lexicon_.sections[initial].name.c_str());
       return {};
     }
@@ -93,7 +93,7 @@ class ReferenceSearch {
         if (holds(rule.columns[c], lex, surf)) column = static_cast<int>(c);
       }
       if (column < 0) {
-        report_message(err_, MessageKind::Error, MSG_NO_COLUMN, std::nullopt, nullptr,
+        report_message(err_, MessageKind::Error, recognizer_message(801), std::nullopt, nullptr,
                        static_cast<int>(r) + 1, static_cast<unsigned char>(lex),
                        static_cast<unsigned char>(surf));
         return static_cast<int>(r) + 1;
@@ -126,7 +126,7 @@ class ReferenceSearch {
           continued = true;
           const LexiconSection& target = lexicon_.sections[member];
           if (target.tree.empty()) {
-            report_message(err_, MessageKind::Error, MSG_EMPTY_SECTION, std::nullopt, nullptr,
+            report_message(err_, MessageKind::Error, recognizer_message(803), std::nullopt, nullptr,
                            target.name.c_str());
             continue;
           }
@@ -138,7 +138,7 @@ class ReferenceSearch {
           if (cycle) {
             if (!warned_) {
               warned_ = true;
-              report_message(err_, MessageKind::Warning, MSG_SECTION_CYCLE, std::nullopt,
+              report_message(err_, MessageKind::Warning, recognizer_message(805), std::nullopt,
                              nullptr, word_.c_str(), target.name.c_str());
             }
             continue;
