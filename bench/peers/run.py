@@ -28,7 +28,10 @@ the program's, byte for byte.
 
 Timing: every command on one core (taskset -c), in interleaved rounds (each
 round runs every program on every list, in an order that turns from round
-to round), wall-clock time, medians. Start-up is the median run on a list of
+to round), wall-clock time, medians. The peers read the list on standard
+input and write to /dev/null; the program and the floor read the list as
+their text and write the database to a file, their screen output going to
+/dev/null. Start-up is the median run on a list of
 one word; words per second are net of it. The table is appended to
 RESULTS.md beside this script with the machine's core count and load.
 """
