@@ -15,6 +15,7 @@
 // none is loaded. Exit status 0, or 2 when a file cannot be read or written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,13 +58,19 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
   return fields;
 }
 
-// False when a line does not have the shape described at the top.
+// False when a line does not have the shape described at the top. The file
+// is read whole, so that the table's load stays a small part of a run.
 bool read_answers(std::FILE* in, std::unordered_map<std::string, Answer>& answers) {
-  std::string line;
-  int c = 0;
-  while (c != EOF) {
-    line.clear();
-    while ((c = std::getc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  std::string text;
+  char block[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+  answers.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.empty()) continue;
     const std::vector<std::string_view> f = split_tabs(line);
     if (f.size() < 2) return false;
@@ -136,12 +143,15 @@ int main(int argc, char* argv[]) {
   varno::WordRecord record;
   int dots = 0;
   long missing = 0;
+  auto answer = answers.end();
   while (reader.next_word(record)) {
     if (record.has_word()) {
-      const auto it = answers.find(record.analysis_form);
-      if (it != answers.end()) {
-        record.analyses = it->second.analyses;
-        record.decompositions = it->second.decompositions;
+      answer = answers.find(record.analysis_form);
+      if (answer != answers.end()) {
+        // Lent to the record for the write and taken back after it, so no
+        // string is copied.
+        record.analyses.swap(answer->second.analyses);
+        record.decompositions.swap(answer->second.decompositions);
       } else {
         ++missing;
       }
@@ -160,6 +170,11 @@ int main(int argc, char* argv[]) {
       }
     }
     varno::write_record(record, output.get(), false, marker);
+    if (answer != answers.end()) {
+      record.analyses.swap(answer->second.analyses);
+      record.decompositions.swap(answer->second.decompositions);
+      answer = answers.end();
+    }
   }
   std::fflush(output.get());
   if (std::ferror(output.get())) {
