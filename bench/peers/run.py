@@ -28,7 +28,9 @@ the program's, byte for byte.
 
 Timing: every command on one core (taskset -c), in interleaved rounds (each
 round runs every program on every list, in an order that turns from round
-to round), wall-clock time, medians. The peers read the list on standard
+to round), wall-clock time, medians; the program runs with -j 1 where it has
+the option, and then also with -j 1, 2, 4 and 8 (on as many CPUs) and by
+default, for the curve of threads. The peers read the list on standard
 input and write to /dev/null; the program and the floor read the list as
 their text and write the database to a file, their screen output going to
 /dev/null. Start-up is the median run on a list of
@@ -65,7 +67,7 @@ class Language:
     def __init__(self, name, folder, control, textin, work):
         self.name, self.folder, self.control, self.textin, self.work = name, folder, control, textin, work
         self.lists = {}  # list name -> (program file, peer file, number of words)
-        self.what = ""
+        self.one_thread = []  # "-j 1" where the program takes the option
 
 
 def write_list(work, name, words, to_peer):
@@ -212,17 +214,18 @@ def commands(lang, varno, floor, list_file, program, answers=None):
         return peers.foma_command(foma_file), None, None
     out = os.path.join(lang.work, "timed_%s.db" % program)
     if program == "varno":
-        return [varno, "-x", lang.control, "-i", list_file, "-o", out], lang.folder, out
+        return [varno, "-x", lang.control, "-i", list_file, "-o", out] + lang.one_thread, lang.folder, out
     return [floor, lang.textin, os.path.join(lang.work, "answers_%s.tsv" % answers), list_file, out], \
         lang.folder, out
 
 
-def timed(cmd, cwd, out, stdin_file, core):
+def timed(cmd, cwd, out, stdin_file, cpus):
+    """The wall-clock time of one run on the CPUs `cpus` (a taskset list)."""
     if out and os.path.exists(out):
         os.remove(out)
     with open(stdin_file, "rb") as stdin:
         began = time.perf_counter()
-        r = subprocess.run(["taskset", "-c", str(core)] + cmd, cwd=cwd, stdin=stdin,
+        r = subprocess.run(["taskset", "-c", str(cpus)] + cmd, cwd=cwd, stdin=stdin,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wall = time.perf_counter() - began
     if r.returncode != 0:
@@ -234,9 +237,6 @@ def measure(lang, varno, floor, rounds, core, log):
     """{(list, program): [wall times]} over interleaved rounds. The list
     "one" holds one word; the floor's start-up on it is timed with the
     table of each list (the keys "one@running" and "one@distinct")."""
-    with open(lang.lists["distinct"][0], "rb") as f:
-        first = f.read().split(b"\n")[0]
-    lang.lists["one"] = write_list(lang.work, "one", [first], lang.to_peer)
     times = {}
     jobs = []
     for list_name in ("one", "running", "distinct", "one@running", "one@distinct"):
@@ -256,6 +256,46 @@ def measure(lang, varno, floor, rounds, core, log):
             times.setdefault((list_name, program), []).append(timed(cmd, cwd, out, stdin_file, core))
         log("%s: round %d of %d done" % (lang.name, r + 1, rounds))
     return times
+
+
+def takes_threads(lang, varno):
+    """True when the program has the -j option (a run with -j 1 succeeds)."""
+    out = os.path.join(lang.work, "threads.db")
+    if os.path.exists(out):
+        os.remove(out)
+    r = subprocess.run([varno, "-x", lang.control, "-i", lang.lists["one"][0], "-o", out, "-j", "1"],
+                       cwd=lang.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    return r.returncode == 0
+
+
+def thread_curve(lang, varno, rounds, log):
+    """Rows of the program's words per second with 1, 2, 4 and 8 threads
+    (-j N, on N CPUs) and by default (on every CPU), net of start-up."""
+    cpus = sorted(os.sched_getaffinity(0))
+    counts = [n for n in (1, 2, 4, 8) if n <= len(cpus)] + [None]
+    out = os.path.join(lang.work, "threads.db")
+    times = {}
+    for r in range(rounds):
+        for n in counts[r % len(counts):] + counts[:r % len(counts)]:
+            allowed = ",".join(str(c) for c in (cpus[-n:] if n else cpus))
+            jobs = ["-j", str(n)] if n else []
+            for list_name in ("one", "running", "distinct"):
+                cmd = [varno, "-x", lang.control, "-i", lang.lists[list_name][0], "-o", out] + jobs
+                times.setdefault((list_name, n), []).append(timed(cmd, lang.folder, out, os.devnull, allowed))
+        log("%s: thread round %d of %d done" % (lang.name, r + 1, rounds))
+    rows = []
+    for list_name in ("running", "distinct"):
+        count = lang.lists[list_name][2]
+        rate = {}
+        for n in counts:
+            net = statistics.median(times[(list_name, n)]) - statistics.median(times[("one", n)])
+            rate[n] = count / net if net > 0 else float("inf")
+        rows.append("| %s, %s | %s |" % (lang.name, list_name, " | ".join(
+            "%s (%.2f)" % (fmt(rate[n]), rate[n] / rate[1]) for n in counts)))
+    header = ("| language, word list | " + " | ".join("-j %d" % n if n else "default (%d CPUs)" % len(cpus)
+                                                      for n in counts) + " |")
+    return [header, "|---|" + "---|" * len(counts)] + rows
 
 
 def table(lang, times, rounds):
@@ -351,7 +391,7 @@ def main():
             return 2
 
     load_before = load_average()
-    checks, rows, starts = [], [], []
+    checks, rows, starts, curves = [], [], [], []
     for lang in langs:
         records = (prepare_kazakh if lang.name == "kazakh" else prepare_generated)(lang, varno, log)
         for list_name, list_records in records.items():
@@ -367,10 +407,17 @@ def main():
                 lang.name, list_name, "byte for byte" if same else "NOT")
             log(line)
             checks.append("- " + line)
+        with open(lang.lists["distinct"][0], "rb") as f:
+            first = f.read().split(b"\n")[0]
+        lang.lists["one"] = write_list(lang.work, "one", [first], lang.to_peer)
+        threads = takes_threads(lang, varno)
+        lang.one_thread = ["-j", "1"] if threads else []
         times = measure(lang, varno, floor, args.rounds, core, log)
         lang_rows, lang_start = table(lang, times, args.rounds)
         rows += lang_rows
         starts.append(lang_start)
+        if threads:
+            curves.append(thread_curve(lang, varno, args.rounds, log))
 
     cores = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
     report = ["", "## %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
@@ -381,7 +428,15 @@ def main():
               " the program's whole run over the floor's whole run (wall-clock, start-up included).", "",
               "| language, word list | hfst-optimized-lookup | flookup | varno | varno / fastest peer | floor |"
               " varno time / floor time, net | the same, whole run |",
-              "|---|---|---|---|---|---|---|---|"] + rows + [""] + starts + ["", "Checks:", ""] + checks
+              "|---|---|---|---|---|---|---|---|"] + rows + [""] + starts
+    if curves:
+        report += ["", "The program with several threads (words per second net of start-up, and the ratio to"
+                   " one thread; -j N on N CPUs, the default on all):", ""]
+        for curve in curves:
+            report += curve + [""]
+    else:
+        report += ["", "The program has no -j option yet: no curve of threads."]
+    report += ["", "Checks:", ""] + checks
     text = "\n".join(report) + "\n"
     sys.stdout.write(text)
     if not args.no_record:
