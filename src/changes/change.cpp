@@ -9,13 +9,12 @@
 
 #include <algorithm>
 
+#include "common/notices.h"
 #include "common/text_scan.h"
 
 namespace varno {
 
 namespace {
-
-constexpr const char* PREFIX = "\nCHANGE: ";
 
 enum class Outcome { Unchanged, Changed, TooLong };
 
@@ -92,16 +91,14 @@ std::optional<Change> parse_change(std::string_view text, const StringClassList&
                                    std::FILE* out) {
   const std::optional<ChangeParts> parts = split_change(text);
   if (!parts) {
-    std::fprintf(out, "%sInvalid change definition: %.*s", PREFIX, static_cast<int>(text.size()),
-                 text.data());
+    report_notice(out, NoticeArea::Change, "Invalid change definition: %s", text);
     return std::nullopt;
   }
   Change change{std::string(parts->match), std::string(parts->replacement), {}};
   if (!parts->environment.empty()) {
     change.environments = parse_environments(parts->environment, classes, out);
     if (change.environments.empty()) {
-      std::fprintf(out, "%sInvalid environment in change: %.*s", PREFIX,
-                   static_cast<int>(text.size()), text.data());
+      report_notice(out, NoticeArea::Change, "Invalid environment in change: %s", text);
       return std::nullopt;
     }
   }
@@ -126,12 +123,10 @@ void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& 
                                                       limit);
     if (outcome == Outcome::Unchanged) continue;
     if (outcome == Outcome::TooLong) {
-      if (out) {
-        std::fprintf(out,
-                     "%sChange of \"%s\" to \"%s\" not applied: the result would be longer "
-                     "than %zu characters",
-                     PREFIX, change.match.c_str(), change.replacement.c_str(), max_length);
-      }
+      report_notice(out, NoticeArea::Change,
+                    "Change of \"%s\" to \"%s\" not applied: the result would be longer "
+                    "than %zu characters",
+                    change.match.c_str(), change.replacement.c_str(), max_length);
       continue;
     }
     current = output;

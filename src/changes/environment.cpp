@@ -30,13 +30,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/notices.h"
 #include "common/text_scan.h"
 
 namespace varno {
 
 namespace {
-
-constexpr const char* PREFIX = "\nCHANGE ENVIRONMENT: ";
 
 enum class Token {
   Start,
@@ -155,8 +154,10 @@ class EnvParser {
   bool parse_environment(Environment& env);
   bool parse_context(Token token, Side side, Environment& env, std::vector<EnvironmentItem>& items);
   bool make_item(std::uint8_t flags, bool boundary, std::vector<EnvironmentItem>& items);
-  void notice(const char* message) { std::fprintf(out_, "%s%s", PREFIX, message); }
-  bool fail(const char* message, std::vector<EnvironmentItem>& items) {
+  void notice(NoticeFormat<> message) {
+    report_notice(out_, NoticeArea::ChangeEnvironment, message);
+  }
+  bool fail(NoticeFormat<> message, std::vector<EnvironmentItem>& items) {
     notice(message);
     items.clear();
     return false;
@@ -188,7 +189,7 @@ bool EnvParser::parse_environment(Environment& env) {
   auto is_end = [](Token t) { return t == Token::EndConstraint || t == Token::EndText; };
   Token token = tokens_.next();
   if (is_end(token)) {
-    std::fprintf(out_, "%sEmpty %s environment constraint", PREFIX, "string");
+    notice("Empty string environment constraint");
     return false;
   }
   if (token == Token::Focus || token == Token::NegatedFocus) {
@@ -199,7 +200,7 @@ bool EnvParser::parse_environment(Environment& env) {
   token = tokens_.next();
   if (is_end(token)) {
     if (!env.left.empty()) return true;
-    std::fprintf(out_, "%sEmpty %s environment constraint", PREFIX, "string");
+    notice("Empty string environment constraint");
     return false;
   }
   return parse_context(token, Side::Right, env, env.right) && !env.right.empty();
@@ -306,8 +307,8 @@ bool EnvParser::make_item(std::uint8_t flags, bool boundary, std::vector<Environ
   } else if (flags & ITEM_CLASS) {
     item.string_class = find_string_class(classes_, tokens_.string());
     if (!item.string_class) {
-      std::fprintf(out_, "%s", PREFIX);
-      std::fprintf(out_, "Undefined string class %s", tokens_.string().c_str());
+      report_notice(out_, NoticeArea::ChangeEnvironment, "Undefined string class %s",
+                    tokens_.string().c_str());
       items.clear();
       return false;
     }
@@ -320,13 +321,13 @@ bool EnvParser::make_item(std::uint8_t flags, bool boundary, std::vector<Environ
 
 void EnvParser::show_error_position() {
   const std::size_t pos = tokens_.position();
-  std::fprintf(out_, "\n%8s", " ");
-  std::fwrite(text_.data(), 1, pos, out_);
-  std::fputs("<<ERROR DETECTED HERE>>", out_);
+  continue_notice(out_, "\n        ");
+  continue_notice_bytes(out_, text_.substr(0, pos));
+  continue_notice(out_, "<<ERROR DETECTED HERE>>");
   if (pos >= text_.size()) {
-    std::fputs("\n", out_);
+    continue_notice(out_, "\n");
   } else {
-    std::fwrite(text_.data() + pos, 1, text_.size() - pos, out_);
+    continue_notice_bytes(out_, text_.substr(pos));
   }
 }
 

@@ -1,38 +1,44 @@
 #include "changes/string_class.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "common/notices.h"
 #include "common/text_scan.h"
 
 namespace varno {
 
 namespace {
 
-constexpr const char* PREFIX = "\nSTRING CLASS: ";
-
 // Reads a reference to another class from `token` (which begins with "[")
 // and, when needed, the tokens after it. Returns the referred name, or the
-// message of what is wrong with the reference.
+// notice of what is wrong with the reference (its %s is the class being
+// defined).
+using ReferenceNotice = NoticeFormat<std::string_view>;
 struct ClassReference {
   std::string_view name;
-  const char* error = nullptr;
+  std::optional<ReferenceNotice> error = std::nullopt;
 };
 
 ClassReference read_reference(std::string_view token, std::string_view& rest) {
   std::string_view name = token.substr(1);
   if (name.empty()) {
     name = cut_token(rest);
-    if (name.empty()) return {{}, "Dangling '[' in class definition of "};
+    if (name.empty()) return {{}, ReferenceNotice("Dangling '[' in class definition of %s")};
   }
   const std::size_t close = name.find(']');
   if (close != std::string_view::npos) {
     if (close + 1 != name.size())
-      return {{}, "No whitespace following ']' in class definition of "};
+      return {{}, ReferenceNotice("No whitespace following ']' in class definition of %s")};
     return {name.substr(0, close)};
   }
   const std::string_view next = cut_token(rest);
-  if (next.empty() || next.front() != ']') return {{}, "Missing ']' in class definition of "};
-  if (next.size() > 1) return {{}, "No whitespace following ']' in class definition of "};
+  if (next.empty() || next.front() != ']') {
+    return {{}, ReferenceNotice("Missing ']' in class definition of %s")};
+  }
+  if (next.size() > 1) {
+    return {{}, ReferenceNotice("No whitespace following ']' in class definition of %s")};
+  }
   return {name};
 }
 
@@ -54,16 +60,15 @@ void define_string_class(std::string_view text, StringClassList& classes, std::F
   std::string_view rest = text;
   const std::string_view name = cut_token(rest);
   if (name.empty()) {
-    std::fprintf(out, "%sEmpty definition", PREFIX);
+    report_notice(out, NoticeArea::StringClass, "Empty definition");
     return;
   }
-  const int name_length = static_cast<int>(name.size());
   if (rest.empty()) {
-    std::fprintf(out, "%sNo strings given in class %.*s", PREFIX, name_length, name.data());
+    report_notice(out, NoticeArea::StringClass, "No strings given in class %s", name);
     return;
   }
   if (classes.find(name)) {
-    std::fprintf(out, "%s%.*s already defined", PREFIX, name_length, name.data());
+    report_notice(out, NoticeArea::StringClass, "%s already defined", name);
     return;
   }
 
@@ -73,22 +78,20 @@ void define_string_class(std::string_view text, StringClassList& classes, std::F
     if (token.front() == '[') {
       const ClassReference ref = read_reference(token, rest);
       if (ref.error) {
-        std::fprintf(out, "%s%s%.*s", PREFIX, ref.error, name_length, name.data());
+        report_notice(out, NoticeArea::StringClass, *ref.error, name);
         return;
       }
       const StringClass* other = classes.find(ref.name);
       if (!other) {
-        std::fprintf(out, "%s%s%.*s", PREFIX, "Unknown class ", static_cast<int>(ref.name.size()),
-                     ref.name.data());
-        std::fprintf(out, " referenced in definition of %.*s", name_length, name.data());
+        report_notice(out, NoticeArea::StringClass, "Unknown class %s referenced in definition of %s",
+                      ref.name, name);
         return;
       }
       // Members are collected in the order they are added and turned round
       // at the end, so the newest comes first.
       cls.members.insert(cls.members.end(), other->members.begin(), other->members.end());
     } else if (token.front() == ']') {
-      std::fprintf(out, "%s%s%.*s", PREFIX, "Unexpected ']' in class definition of ", name_length,
-                   name.data());
+      report_notice(out, NoticeArea::StringClass, "Unexpected ']' in class definition of %s", name);
       return;
     } else {
       cls.members.emplace_back(token);

@@ -3,6 +3,7 @@
 #include "changes/change.h"
 #include "common/code_table.h"
 #include "common/file_system.h"
+#include "common/notices.h"
 #include "common/record_reader.h"
 #include "common/text_scan.h"
 
@@ -10,26 +11,24 @@ namespace varno {
 
 namespace {
 
-constexpr const char* NOTICE_PREFIX = "\nLOAD CONTROL: ";
-
 // One of the three file-name fields: where its name goes and what is said
 // about a repeat or an empty field.
 struct FileField {
   std::optional<std::string>* setting;
-  const char* already_set;
-  const char* empty;
+  NoticeFormat<> already_set;
+  NoticeFormat<> empty;
   bool accepted = false;
 };
 
 void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
   if (field.accepted) {
-    std::fprintf(out, field.already_set, NOTICE_PREFIX);
+    report_notice(out, NoticeArea::LoadControl, field.already_set);
     return;
   }
   std::string_view rest = text;
   const std::string_view name = cut_token(rest);
   if (name.empty()) {
-    std::fprintf(out, field.empty, NOTICE_PREFIX);
+    report_notice(out, NoticeArea::LoadControl, field.empty);
     return;
   }
   *field.setting = std::string(name);
@@ -53,13 +52,13 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
 
   free_string_classes(classes);
   FileField text_control{&settings.text_control_file,
-                         "%sText input control file already set - ignoring this \\textin field",
-                         "%sEmpty text input control file (\\textin) field"};
-  FileField rules{&settings.rules_file, "%sRules file already set - ignoring this \\rules field",
-                  "%sEmpty rules file (\\rules) field"};
+                         "Text input control file already set - ignoring this \\textin field",
+                         "Empty text input control file (\\textin) field"};
+  FileField rules{&settings.rules_file, "Rules file already set - ignoring this \\rules field",
+                  "Empty rules file (\\rules) field"};
   FileField lexicon{&settings.lexicon_file,
-                    "%sLexicon file already set - ignoring this \\lexicon field",
-                    "%sEmpty lexicon file (\\lexicon) field"};
+                    "Lexicon file already set - ignoring this \\lexicon field",
+                    "Empty lexicon file (\\lexicon) field"};
 
   for (const RecordField& field : record->fields()) {
     const std::string_view text = skip_white(field.text);

@@ -1,12 +1,11 @@
 #include "textin/case_pairs.h"
 
+#include "common/notices.h"
 #include "common/text_scan.h"
 #include "textin/text_control.h"
 
 namespace varno {
 namespace {
-
-constexpr const char* WARNING = "\nWarning: ";
 
 // White space and zero bytes are passed over in a field.
 bool passed_over(char c) { return c == '\0' || is_white(c); }
@@ -19,7 +18,8 @@ bool append_word_char(std::string& word_chars, char c, std::FILE* notices) {
     return true;
   }
   if (word_chars.find(c) == std::string::npos)
-    std::fprintf(notices, "\nSETUP TEXT: Too many word formation characters - ignoring %c", c);
+    report_notice(notices, NoticeArea::SetupText,
+                  "Too many word formation characters - ignoring %c", c);
   return false;
 }
 
@@ -38,15 +38,18 @@ void CasePairBuilder::add_case_pairs(std::string_view text, std::string& word_ch
   };
   char c = next();
   if (c == '\0') {
-    std::fprintf(notices, "%sEmpty lower-upper word formation character field ", WARNING);
+    report_notice(notices, NoticeArea::Warning,
+                  "Empty lower-upper word formation character field ");
     return;
   }
   for (; c != '\0'; c = next()) {
     if (lower_.find(c) != std::string::npos) {
-      std::fprintf(notices, "%sLower case character %c already used in a ", WARNING, c);
-      std::fputs("\\luwfc field:\n\t\t\twill ignore it ", notices);
+      report_notice(notices, NoticeArea::Warning,
+                    "Lower case character %c already used in a \\luwfc field:"
+                    "\n\t\t\twill ignore it ",
+                    c);
       if (const char mate = next(); mate != '\0')
-        std::fprintf(notices, "and its uppercase mate %c.", mate);
+        continue_notice(notices, "and its uppercase mate %c.", mate);
       continue;
     }
     lower_.push_back(c);
@@ -54,14 +57,17 @@ void CasePairBuilder::add_case_pairs(std::string_view text, std::string& word_ch
     const char u = next();
     if (u == '\0') {
       lower_.pop_back();
-      std::fprintf(notices, "%sMismatched lower-upper word formation character pair:", WARNING);
-      std::fprintf(notices, "\n\t\t\twill ignore character %c.", c);
+      report_notice(notices, NoticeArea::Warning,
+                    "Mismatched lower-upper word formation character pair:"
+                    "\n\t\t\twill ignore character %c.",
+                    c);
       return;
     }
     if (upper_.find(u) != std::string::npos) {
-      std::fprintf(notices, "%sUpper case character %c already used in a ", WARNING, u);
-      std::fputs("\\luwfc field:\n\t\t\twill ignore it", notices);
-      std::fprintf(notices, " and its lowercase mate %c.", c);
+      report_notice(notices, NoticeArea::Warning,
+                    "Upper case character %c already used in a \\luwfc field:"
+                    "\n\t\t\twill ignore it and its lowercase mate %c.",
+                    u, c);
       lower_.pop_back();
       if (added) word_chars.pop_back();
       continue;

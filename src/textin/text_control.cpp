@@ -1,17 +1,18 @@
 #include "textin/text_control.h"
 
+#include "common/notices.h"
 #include "common/text_scan.h"
 
 namespace varno {
 namespace {
 
-constexpr const char* SETUP = "\nSETUP TEXT: ";
-
-void notice(std::FILE* out, const char* format) { std::fprintf(out, format, SETUP); }
+void notice(std::FILE* out, NoticeFormat<> format) {
+  report_notice(out, NoticeArea::SetupText, format);
+}
 
 // A \format or \barchar field: only the first one counts, and an empty
 // one switches the character off (0).
-void set_char_once(std::string_view text, char& target, int& seen, const char* seen_message,
+void set_char_once(std::string_view text, char& target, int& seen, NoticeFormat<> seen_message,
                    std::FILE* out) {
   if (seen++ > 0) {
     notice(out, seen_message);
@@ -22,9 +23,11 @@ void set_char_once(std::string_view text, char& target, int& seen, const char* s
 
 // An \ambig or \dsc field: only the first one counts, and an empty one
 // leaves the character as it was.
-void set_once(std::string_view text, std::int16_t& target, int& seen, const char* empty_message,
-              const char* seen_message, std::FILE* out) {
-  if (text.empty()) std::fprintf(out, empty_message, SETUP, static_cast<char>(target));
+void set_once(std::string_view text, std::int16_t& target, int& seen,
+              NoticeFormat<char> empty_message, NoticeFormat<> seen_message, std::FILE* out) {
+  if (text.empty()) {
+    report_notice(out, NoticeArea::SetupText, empty_message, static_cast<char>(target));
+  }
   if (seen++ > 0) {
     notice(out, seen_message);
   } else if (!text.empty()) {
@@ -35,8 +38,8 @@ void set_once(std::string_view text, std::int16_t& target, int& seen, const char
 // The markers of an \incl or \excl field, unless the other list is already
 // in use.
 void add_marker_field(std::string_view text, std::vector<std::string>& list,
-                      const std::vector<std::string>& other, const char* empty_message,
-                      const char* other_message, std::FILE* out) {
+                      const std::vector<std::string>& other, NoticeFormat<> empty_message,
+                      NoticeFormat<> other_message, std::FILE* out) {
   if (text.empty()) {
     notice(out, empty_message);
   } else if (!other.empty()) {
@@ -91,7 +94,7 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
     const std::string_view text = skip_white(field.text);
     switch (field.code) {
       case 'A':
-        if (text.empty()) notice(out, "%sEmpty word formation character field");
+        if (text.empty()) notice(out, "Empty word formation character field");
         for (char c : text)
           if (c != '\0' && !is_white(c) && word_chars.find(c) == std::string::npos)
             append_word_char(word_chars, c, out);
@@ -107,13 +110,13 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         break;
       case 'N':
         add_marker_field(text, control.include_markers, control.exclude_markers,
-                         "%sEmpty include field",
-                         "%sIgnoring include field following an exclude field", out);
+                         "Empty include field",
+                         "Ignoring include field following an exclude field", out);
         break;
       case 'X':
         add_marker_field(text, control.exclude_markers, control.include_markers,
-                         "%sEmpty exclude field",
-                         "%sIgnoring exclude field following an include field", out);
+                         "Empty exclude field",
+                         "Ignoring exclude field following an include field", out);
         break;
       case 'C':
         if (std::optional<Change> change = parse_change(text, classes, out))
@@ -124,32 +127,32 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         break;
       case 'a':
         set_char_once(text, control.format_marker, format_seen,
-                      "%sFormat field already seen - ignoring this one", out);
+                      "Format field already seen - ignoring this one", out);
         break;
       case 'b':
         set_char_once(text, control.bar_char, bar_seen,
-                      "%sBar character field already seen - ignoring this one", out);
+                      "Bar character field already seen - ignoring this one", out);
         break;
       case 'c':
-        if (text.empty()) notice(out, "%sEmpty bar codes field");
+        if (text.empty()) notice(out, "Empty bar codes field");
         for (char c : text) {
           if (c == '\0' || is_white(c)) continue;
           if (bar_codes.size() < MAX_BAR_CODES) {
             bar_codes.push_back(c);
           } else if (bar_codes.find(c) == std::string::npos) {
-            std::fprintf(out, "%sToo many bar codes - ignoring %c", SETUP, c);
+            report_notice(out, NoticeArea::SetupText, "Too many bar codes - ignoring %c", c);
           }
         }
         break;
       case 'd':
         set_once(text, control.ambiguity_marker, ambig_seen,
-                 "%sEmpty ambiguity marker field - using '%c'",
-                 "%sAmbiguity marker already seen - ignoring this one", out);
+                 "Empty ambiguity marker field - using '%c'",
+                 "Ambiguity marker already seen - ignoring this one", out);
         break;
       case 'e':
         set_once(text, control.decomposition_separator, dsc_seen,
-                 "%sEmpty decomposition separator field - using '%c'",
-                 "%sDecomposition separator already seen - ignoring this one", out);
+                 "Empty decomposition separator field - using '%c'",
+                 "Decomposition separator already seen - ignoring this one", out);
         break;
       default:
         break;
