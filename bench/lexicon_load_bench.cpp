@@ -1,16 +1,12 @@
 // Load time of a large lexicon: 200,000 entries in 5,000 sections, reached
-// through 5,000 alternations, written to a temporary file once and loaded
-// on every iteration. Name lookups of this size show whether loading stays
+// through 5,000 alternations, made once as a file in memory and loaded on
+// every iteration. Name lookups of this size show whether loading stays
 // linear in the size of the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "lexicon/lexicon_loader.h"
 
@@ -49,18 +45,14 @@ std::string make_lexicon_text() {
 }
 
 void BM_LoadLargeLexicon(benchmark::State& state) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("varno_bench_" + std::to_string(::getpid()) + ".lex");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << make_lexicon_text();
-  }
+  varno::MemoryFileSystem files;
+  files.add_file("large.lex", make_lexicon_text());
   std::FILE* err = std::fopen("/dev/null", "w");
   varno::Language language;
   language.rules.alphabet = LETTERS;
   language.rules.boundary_symbol = '#';
   for (auto _ : state) {
-    if (varno::load_lexicon(file.string(), language, ';', err) != 0) {
+    if (varno::load_lexicon(files, "large.lex", language, ';', err) != 0) {
       state.SkipWithError("the generated lexicon did not load");
       break;
     }
@@ -70,7 +62,6 @@ void BM_LoadLargeLexicon(benchmark::State& state) {
   state.counters["entries_per_second"] = benchmark::Counter(
       static_cast<double>(language.lexicon.entries.size()), benchmark::Counter::kIsIterationInvariantRate);
   std::fclose(err);
-  std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadLargeLexicon)->Unit(benchmark::kMillisecond);
 

@@ -1,13 +1,10 @@
 // Load time of a large rules file: 60 rules of 40 states and 60 columns
-// over a 40-letter alphabet with subsets, written to a temporary file once
-// and loaded on every iteration. The feasible-pair step runs on every load,
+// over a 40-letter alphabet with subsets, made once as a file in memory and
+// loaded on every iteration. The feasible-pair step runs on every load,
 // so this shows whether expansion and precedence stay cheap as rules grow.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -54,16 +51,12 @@ std::string make_rules_text() {
 }
 
 void BM_LoadLargeRules(benchmark::State& state) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("varno_bench_" + std::to_string(::getpid()) + ".rul");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << make_rules_text();
-  }
+  varno::MemoryFileSystem files;
+  files.add_file("large.rul", make_rules_text());
   std::FILE* err = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     varno::RuleSet rules;
-    if (varno::load_rules(file.string(), rules, ';', err) != 0) {
+    if (varno::load_rules(files, "large.rul", rules, ';', err) != 0) {
       state.SkipWithError("the rules file did not load");
       break;
     }
@@ -71,7 +64,6 @@ void BM_LoadLargeRules(benchmark::State& state) {
   }
   state.counters["rules"] = RULES;
   std::fclose(err);
-  std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadLargeRules)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 // Fuzzes the lexicon loader with a main file and one file it may include.
 // The input is the main file, then optionally a line "----" and the text of
-// "inc.lex", which the main file reaches as "INCLUDE inc". Inputs whose main
-// file names /dev or /proc are skipped: a device can block or never end.
-// After a successful load every index the recognizer follows must be valid.
+// "inc.lex", which the main file reaches as "INCLUDE inc". The files are in
+// memory, beside a folder "dir.lex" and a device "zero.lex" (endless zero
+// bytes), which must be refused. After a successful load every index the
+// recognizer follows must be valid.
 #include "fuzz_support.h"
 #include "lexicon/lexicon_loader.h"
 
@@ -50,22 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const varno::Language language_template = fixed_language();
   const std::string_view input = varno::fuzz::as_text(data, size);
   const std::size_t cut = input.find(INCLUDE_SEPARATOR);
-  const std::string_view main_text = input.substr(0, cut);
-  if (main_text.find("/dev") != std::string_view::npos || main_text.find("/proc") != std::string_view::npos) {
-    return -1;
-  }
-  const std::string main_file = varno::fuzz::write_file("main.lex", main_text);
+  varno::MemoryFileSystem files;
+  files.add_file("main.lex", std::string(input.substr(0, cut)));
   if (cut != std::string_view::npos) {
-    varno::fuzz::write_file("inc.lex", input.substr(cut + INCLUDE_SEPARATOR.size()));
+    files.add_file("inc.lex", std::string(input.substr(cut + INCLUDE_SEPARATOR.size())));
   }
+  files.add_folder("dir.lex");
+  files.add_device("zero.lex");
   varno::Language language = language_template;
-  int status;
-  {
-    const varno::fuzz::InScratchFolder in_scratch;
-    status = varno::load_lexicon(main_file, language, ';', varno::fuzz::sink());
-  }
-  varno::fuzz::remove_file("main.lex");
-  varno::fuzz::remove_file("inc.lex");
+  const int status = varno::load_lexicon(files, "main.lex", language, ';', varno::fuzz::sink());
   VARNO_FUZZ_CHECK(status == 0 || status == -1);
   if (status == 0) {
     check_loaded(language.lexicon);

@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = varno::fuzz::as_text(data, size);
   const std::size_t cut = input.find(WORDS_SEPARATOR);
   if (cut == std::string_view::npos) return -1;
-  const std::string lexicon_file = varno::fuzz::write_file("main.lex", input.substr(0, cut));
+  varno::MemoryFileSystem files;
+  files.add_file("main.lex", std::string(input.substr(0, cut)));
   varno::Language language = rules_only;
-  const int status = varno::load_lexicon(lexicon_file, language, ';', varno::fuzz::sink());
-  varno::fuzz::remove_file("main.lex");
+  const int status = varno::load_lexicon(files, "main.lex", language, ';', varno::fuzz::sink());
   if (status != 0) return -1;
 
   std::FILE* out = varno::fuzz::sink();

@@ -8,7 +8,7 @@
 
 #include "changes/change.h"
 #include "common/code_table.h"
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "common/record_reader.h"
 #include "driver/control_file.h"
 #include "fuzz_support.h"
@@ -35,10 +35,11 @@ void check_record(const varno::CodedRecord& record, const varno::CodeTable& tabl
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return -1;
   const int comment_char = data[0];
-  const std::string file = varno::fuzz::write_file("file.ctl", varno::fuzz::as_text(data + 1, size - 1));
+  varno::MemoryFileSystem files;
+  files.add_file("file.ctl", std::string(varno::fuzz::as_text(data + 1, size - 1)));
 
   {
-    varno::FilePtr in(std::fopen(file.c_str(), "rb"));
+    varno::FilePtr in = files.open("file.ctl");
     VARNO_FUZZ_CHECK(in != nullptr);
     varno::RecordReader reader;
     reader.start_file(in.get(), comment_char);
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::RunSettings settings;
   settings.comment_char = comment_char;
   varno::StringClassList classes;
-  VARNO_FUZZ_CHECK(varno::load_control_file(file, settings, classes, varno::fuzz::sink(),
-                                            varno::fuzz::sink()) == 0);
+  VARNO_FUZZ_CHECK(varno::load_control_file(files, "file.ctl", settings, classes,
+                                            varno::fuzz::sink(), varno::fuzz::sink()) == 0);
   // A small length limit: changes that blow a string up to the full limit
   // belong to the changes target, where they are cheap to reach.
   constexpr std::size_t MAX_LENGTH = 1000;
@@ -68,7 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::ChangeScratch scratch;
   varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
   varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
-
-  varno::fuzz::remove_file("file.ctl");
   return 0;
 }

@@ -28,10 +28,10 @@ void check_loaded(const varno::RuleSet& rules) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string file = varno::fuzz::write_file("lang.rul", varno::fuzz::as_text(data, size));
+  varno::MemoryFileSystem files;
+  files.add_file("lang.rul", std::string(varno::fuzz::as_text(data, size)));
   varno::RuleSet rules;
-  const int status = varno::load_rules(file, rules, ';', varno::fuzz::sink());
-  varno::fuzz::remove_file("lang.rul");
+  const int status = varno::load_rules(files, "lang.rul", rules, ';', varno::fuzz::sink());
   VARNO_FUZZ_CHECK(status == 0 || status == -1);
   if (status == 0) {
     check_loaded(rules);

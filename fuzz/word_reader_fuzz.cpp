@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_handle.h"
+#include "common/file_system.h"
 #include "fuzz_support.h"
 #include "textin/text_control.h"
 #include "textin/word_reader.h"
@@ -26,15 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return -1;
   const std::size_t control_size = std::min<std::size_t>(data[0], size - 1);
   const std::string_view all = varno::fuzz::as_text(data + 1, size - 1);
-  const std::string control_path = varno::fuzz::write_file("text.tin", all.substr(0, control_size));
   const std::string_view text = all.substr(control_size);
-  const std::string text_path = varno::fuzz::write_file("text.txt", text);
+  varno::MemoryFileSystem files;
+  files.add_file("text.tin", std::string(all.substr(0, control_size)));
+  files.add_file("text.txt", std::string(text));
 
   varno::TextControl control;
   varno::StringClassList classes;
   NoConsole console;
   varno::FileDialogue dialogue{nullptr, varno::fuzz::sink(), &console};
-  VARNO_FUZZ_CHECK(varno::load_text_control(control_path, ';', control, classes, dialogue,
+  VARNO_FUZZ_CHECK(varno::load_text_control(files, "text.tin", ';', control, classes, dialogue,
                                             {varno::fuzz::sink(), varno::fuzz::sink()}));
   VARNO_FUZZ_CHECK(control.word_chars.size() <= varno::MAX_WORD_CHARS);
   VARNO_FUZZ_CHECK(control.special_lower.size() == control.special_upper.size());
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The words with the whole text between each two of them.
   const auto read_all = [&](std::size_t limit) {
-    varno::FilePtr in(std::fopen(text_path.c_str(), "rb"));
+    varno::FilePtr in = files.open("text.txt");
     VARNO_FUZZ_CHECK(in != nullptr);
     varno::WordReader reader(in.get(), control, {varno::fuzz::sink(), varno::fuzz::sink(), true},
                              limit);
@@ -74,8 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // Text cut at a small bound reads as if it had not been cut.
   VARNO_FUZZ_CHECK(read_all(varno::HELD_TEXT_LIMIT) == read_all(2 + data[0] % 7));
-
-  varno::fuzz::remove_file("text.tin");
-  varno::fuzz::remove_file("text.txt");
   return 0;
 }

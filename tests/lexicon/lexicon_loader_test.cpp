@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/token_reader.h"
 #include "lexicon/tree_dump.h"
 #include "support/capture.h"
@@ -24,28 +24,18 @@ Language test_language() {
   return language;
 }
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-// Lexicon files in a fresh folder. "{dir}" in a file's text stands for the
-// folder, and the folder is cut from the messages, so fixtures and expected
-// messages name files as "main.lex".
+// Lexicon files in memory, named as the INCLUDE lines and the messages name
+// them.
 struct Fixture {
-  testing::TempDir dir;
+  MemoryFileSystem files;
   Language language = test_language();
   std::string messages;
 
-  std::string folder() const { return dir.path().string() + "/"; }
-  void write(const std::string& name, const std::string& text) {
-    dir.write(name, replace_all(text, "{dir}", folder()));
-  }
+  void write(const std::string& name, const std::string& text) { files.add_file(name, text); }
   int load(const std::string& name = "main.lex", int comment_char = ';') {
     testing::CapturedStream err;
-    const int status = load_lexicon(folder() + name, language, comment_char, err.get());
-    messages = replace_all(err.contents(), folder(), "");
+    const int status = load_lexicon(files, name, language, comment_char, err.get());
+    messages = err.contents();
     return status;
   }
 };
@@ -203,7 +193,7 @@ TEST(LoadLexicon, Errors) {
        "\nERROR 313:\n    INITIAL lexicon not found\n\n"},
       {"LEXICON INITIAL\nINCLUDE\n",
        "\nERROR 315 on line 3 of main.lex:\n    Missing INCLUDE filename\n\n"},
-      {"LEXICON INITIAL\nINCLUDE {dir}nothere\n",
+      {"LEXICON INITIAL\nINCLUDE nothere\n",
        "\nERROR 316 on line 2 of main.lex:\n"
        "    Lexicon INCLUDE file could not be opened: nothere.lex\n\n"},
       // The name is taken as it comes, a keyword too.
@@ -229,10 +219,13 @@ TEST(LoadLexicon, Errors) {
   }
 }
 
+// A folder or a device is refused like a missing file, as the main file and
+// as an included one.
 TEST(LoadLexicon, FilesThatCannotBeOpened) {
   Fixture f;
-  std::filesystem::create_directory(f.dir.path() / "folder.lex");
-  for (const char* name : {"missing.lex", "folder.lex"}) {
+  f.files.add_folder("folder.lex");
+  f.files.add_device("zero.lex");
+  for (const char* name : {"missing.lex", "folder.lex", "zero.lex"}) {
     SCOPED_TRACE(name);
     // A lexicon from an earlier load is released as well.
     add_section(f.language.lexicon, "INITIAL");
@@ -241,11 +234,13 @@ TEST(LoadLexicon, FilesThatCannotBeOpened) {
                               name + "\n\n");
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }
-  f.write("main.lex", "LEXICON INITIAL\nINCLUDE {dir}folder\n");
-  EXPECT_EQ(f.load(), -1);
-  EXPECT_EQ(f.messages, std::string(kLoading) +
-                            "\nERROR 316 on line 2 of main.lex:\n"
-                            "    Lexicon INCLUDE file could not be opened: folder.lex\n\n");
+  for (const char* name : {"folder", "zero"}) {
+    SCOPED_TRACE(name);
+    f.write("main.lex", std::string("LEXICON INITIAL\nINCLUDE ") + name + "\n");
+    EXPECT_EQ(f.load(), -1);
+    EXPECT_EQ(f.messages, std::string(kLoading) + "\nERROR 316 on line 2 of main.lex:\n" +
+                              "    Lexicon INCLUDE file could not be opened: " + name + ".lex\n\n");
+  }
 }
 
 // Broken files end in a message or a lexicon, never in a crash, a hang or a
@@ -255,7 +250,7 @@ TEST(LoadLexicon, BrokenFilesFailCleanly) {
       "ALTERNATION A N N\n"
       "LEXICON INITIAL\n"
       "ab A /x y/\n"
-      "INCLUDE {dir}inc.lex ; c\n"
+      "INCLUDE inc.lex ; c\n"
       "LEXICON N\n"
       "0 # |z|\n"
       "END\n";
@@ -319,7 +314,7 @@ TEST(LoadLexicon, LineLongerThanTheBoundFailsTheLoad) {
        "\nERROR 318 on line 2 of main.lex:\n"},
       {"after INCLUDE", "LEXICON INITIAL\nINCLUDE\n" + too_long, "",
        "\nERROR 318 on line 3 of main.lex:\n"},
-      {"in the included file", "LEXICON INITIAL\nINCLUDE {dir}inc\nLEXICON X\n",
+      {"in the included file", "LEXICON INITIAL\nINCLUDE inc\nLEXICON X\n",
        "LEXICON INITIAL\n;\n" + too_long, "\nERROR 318 on line 3 of inc.lex:\n"},
   };
   for (const LongLineCase& c : cases) {
@@ -374,9 +369,8 @@ TEST(LoadLexicon, IncludeNamesAreCompletedOnTheirLastPart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.include);
     Fixture f;
-    std::filesystem::create_directory(f.dir.path() / "dir.x");
     f.write(c.opened, "LEXICON INITIAL\nx # /included/\n");
-    f.write("main.lex", std::string("INCLUDE {dir}") + c.include + "\n");
+    f.write("main.lex", std::string("INCLUDE ") + c.include + "\n");
     ASSERT_EQ(f.load(), 0) << f.messages;
     EXPECT_EQ(dump_lexicon(f.language.lexicon), "*INITIAL=x(=included>#)\n");
   }
@@ -391,7 +385,7 @@ TEST(LoadLexicon, IncludedFileStandsInPlaceOfTheInclude) {
           "ALTERNATION A N\n"
           "LEXICON INITIAL\n"
           "a A /a/\n"
-          "INCLUDE {dir}inc LEXICON X\n"
+          "INCLUDE inc LEXICON X\n"
           "LEXICON INITIAL b # /b/\n");
   ASSERT_EQ(f.load(), 0) << f.messages;
   EXPECT_EQ(f.messages, kLoading);
@@ -406,33 +400,37 @@ TEST(LoadLexicon, MessagesNameTheFileBeingRead) {
   };
   const Case cases[] = {
       // In the included file, its own lines and name.
-      {"LEXICON INITIAL\nINCLUDE {dir}inc\n", "\nLEXICON\n",
+      {"LEXICON INITIAL\nINCLUDE inc\n", "\nLEXICON\n",
        "\nERROR 306 on line 3 of inc.lex:\n    Missing lexicon name\n\n"},
-      {"LEXICON INITIAL\nINCLUDE {dir}inc\n", "LEXICON INITIAL\nINCLUDE other\n",
+      {"LEXICON INITIAL\nINCLUDE inc\n", "LEXICON INITIAL\nINCLUDE other\n",
        "\nERROR 314 on line 2 of inc.lex:\n    Cannot nest lexicon INCLUDE files\n\n"},
-      {"LEXICON INITIAL\nINCLUDE {dir}inc\n", "lexicon\n",
+      {"LEXICON INITIAL\nINCLUDE inc\n", "lexicon\n",
        "\nERROR 317 on line 1 of inc.lex:\n    Invalid lexicon file keyword: lexicon\n\n"},
       // After the included file, the main file's lines again, counting on
       // from the INCLUDE line.
-      {"ALTERNATION A N\n\nINCLUDE {dir}inc\n\nLEXICON INITIAL\na B /g/\n", "LEXICON X\nx # /x/\n",
+      {"ALTERNATION A N\n\nINCLUDE inc\n\nLEXICON INITIAL\na B /g/\n", "LEXICON X\nx # /x/\n",
        "\nWARNING 307 on line 1 of inc.lex:\n"
        "    Lexicon section X is not listed as a member of any alternations\n"
        "\nERROR 309 on line 6 of main.lex:\n    Invalid continuation class B for a\n\n"},
       // A block open at the end of the included file ends there.
-      {"LEXICON INITIAL\nINCLUDE {dir}inc\na # /g/\n", "LEXICON N\nn # /n/",
+      {"LEXICON INITIAL\nINCLUDE inc\na # /g/\n", "LEXICON N\nn # /n/",
        "\nWARNING 307 on line 1 of inc.lex:\n"
        "    Lexicon section N is not listed as a member of any alternations\n"
        "\nERROR 317 on line 3 of main.lex:\n    Invalid lexicon file keyword: a\n\n"},
-      // A file that includes itself meets its own INCLUDE again.
-      {"LEXICON INITIAL\nINCLUDE {dir}main.lex\n", nullptr,
+      // A file that includes itself, under its name or a second one, meets
+      // its own INCLUDE again.
+      {"LEXICON INITIAL\nINCLUDE main.lex\n", nullptr,
        "\nERROR 314 on line 2 of main.lex:\n    Cannot nest lexicon INCLUDE files\n\n"},
-      {"LEXICON INITIAL\nINCLUDE {dir}\n", nullptr,
-       "\nERROR 316 on line 2 of main.lex:\n    Lexicon INCLUDE file could not be opened: .lex\n\n"},
+      {"LEXICON INITIAL\nINCLUDE link\n", nullptr,
+       "\nERROR 314 on line 2 of link.lex:\n    Cannot nest lexicon INCLUDE files\n\n"},
+      {"LEXICON INITIAL\nINCLUDE d/\n", nullptr,
+       "\nERROR 316 on line 2 of main.lex:\n    Lexicon INCLUDE file could not be opened: d/.lex\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.main);
     Fixture f;
     f.write("main.lex", c.main);
+    f.files.add_name("link.lex", "main.lex");
     if (c.included) f.write("inc.lex", c.included);
     EXPECT_EQ(f.load(), -1);
     EXPECT_EQ(f.messages, std::string(kLoading) + c.messages);

@@ -43,11 +43,12 @@ std::string compact_messages(const std::string& raw, const std::string& file) {
 }  // namespace
 
 LoadResult load_text(const std::string& text, int comment_char) {
-  TempDir dir;
-  const std::string file = dir.write("lang.rul", text);
+  MemoryFileSystem files;
+  const std::string file = "lang.rul";
+  files.add_file(file, text);
   CapturedStream err;
   LoadResult result;
-  result.status = load_rules(file, result.rules, comment_char, err.get());
+  result.status = load_rules(files, file, result.rules, comment_char, err.get());
   result.raw = err.contents();
   result.messages = compact_messages(result.raw, file);
   return result;

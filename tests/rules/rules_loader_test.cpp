@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_system.h"
 #include "common/token_reader.h"
 #include "rules/load_helpers.h"
 #include "support/capture.h"
@@ -172,24 +173,28 @@ TEST(LoadRules, LongSubsetNameIsCut) {
 }
 
 TEST(LoadRules, MessageBytesAndLoadingLine) {
-  testing::TempDir dir;
-  const std::string file = dir.write("x.rul", "ALPHABET a\nBOUNDARY #\nANY #\n");
+  MemoryFileSystem files;
+  const std::string file = "x.rul";
+  files.add_file(file, "ALPHABET a\nBOUNDARY #\nANY #\n");
   testing::CapturedStream err;
   RuleSet rules;
-  EXPECT_EQ(load_rules(file, rules, ';', err.get()), -1);
+  EXPECT_EQ(load_rules(files, file, rules, ';', err.get()), -1);
   EXPECT_EQ(err.contents(),
             "Rules being loaded from " + file + "\n\nERROR 215 on line 3 of " + file +
                 ":\n    Value given for ANY symbol was already declared for BOUNDARY\n\n");
 }
 
+// A missing file, a folder and a device.
 TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
-  testing::TempDir dir;
-  for (const std::string& file : {(dir.path() / "absent.rul").string(), dir.path().string()}) {
+  MemoryFileSystem files;
+  files.add_folder("dir");
+  files.add_device("zero");
+  for (const std::string file : {"absent.rul", "dir", "zero"}) {
     SCOPED_TRACE(file);
     testing::CapturedStream err;
     RuleSet rules;
     rules.alphabet = "kept";
-    EXPECT_EQ(load_rules(file, rules, ';', err.get()), -1);
+    EXPECT_EQ(load_rules(files, file, rules, ';', err.get()), -1);
     EXPECT_EQ(err.contents(), "\nERROR 200:\n    Rules file could not be opened: " + file + "\n\n");
     EXPECT_EQ(rules.alphabet, "kept");
   }
@@ -199,10 +204,10 @@ TEST(LoadRules, ALoadReplacesWhatWasThere) {
   testing::LoadResult first =
       load_text("ALPHABET xy\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V x\nEND\n");
   ASSERT_EQ(first.status, 0);
-  testing::TempDir dir;
+  MemoryFileSystem files;
+  files.add_file("b.rul", "ALPHABET a\nNULL 0\nANY =\nBOUNDARY +\n");
   testing::CapturedStream err;
-  const std::string file = dir.write("b.rul", "ALPHABET a\nNULL 0\nANY =\nBOUNDARY +\n");
-  EXPECT_EQ(load_rules(file, first.rules, ';', err.get()), 0);
+  EXPECT_EQ(load_rules(files, "b.rul", first.rules, ';', err.get()), 0);
   EXPECT_EQ(dump(first.rules), "alphabet a 0 = +\nfeasible\n");
 }
 

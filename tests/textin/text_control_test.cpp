@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/file_system.h"
 #include "common/text_scan.h"
 #include "support/capture.h"
 #include "support/no_console.h"
@@ -14,7 +15,6 @@ namespace {
 
 using testing::CapturedStream;
 using testing::NoConsole;
-using testing::TempDir;
 
 const std::string LISTING_HEAD = "\n\tUsing the following as word-formation characters:\n\t";
 const std::string LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -29,15 +29,16 @@ struct Loaded {
 
 // Loads `file_text` as a text-input control file (or the name "-").
 Loaded load(const std::string& file_text, bool dash = false) {
-  TempDir dir;
-  const std::string name = dash ? "-" : dir.write("text.ctl", file_text);
+  MemoryFileSystem files;
+  files.add_file("text.ctl", file_text);
+  const std::string name = dash ? "-" : "text.ctl";
   Loaded l;
   CapturedStream notices;
   CapturedStream listing;
   NoConsole console;
   FileDialogue dialogue{stdin, listing.get(), &console};
-  l.ok =
-      load_text_control(name, ';', l.control, l.classes, dialogue, {notices.get(), listing.get()});
+  l.ok = load_text_control(files, name, ';', l.control, l.classes, dialogue,
+                           {notices.get(), listing.get()});
   l.notices = notices.contents();
   l.listing = listing.contents();
   return l;
@@ -171,19 +172,26 @@ TEST(TextControl, AtMost255WordCharactersAndBarCodes) {
   EXPECT_NE(l.notices.find("\nSETUP TEXT: Too many bar codes - ignoring "), std::string::npos);
 }
 
+// A missing file, a folder and a device: the dialogue asks for another name.
 TEST(TextControl, FileThatCannotBeOpened) {
-  TextControl control;
-  StringClassList classes;
-  CapturedStream notices;
-  CapturedStream messages;
-  NoConsole console;
-  FileDialogue dialogue{stdin, messages.get(), &console};
-  EXPECT_FALSE(load_text_control("/nonexistent/text.ctl", ';', control, classes, dialogue,
-                                 {notices.get(), messages.get()}));
-  EXPECT_EQ(messages.contents(),
-            "\nCan't open input file, /nonexistent/text.ctl\n\t\tRetry: "
-            "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n");
-  EXPECT_EQ(control.word_chars, LETTERS);
+  MemoryFileSystem files;
+  files.add_folder("dir.tin");
+  files.add_device("zero.tin");
+  for (const std::string name : {"missing.tin", "dir.tin", "zero.tin"}) {
+    SCOPED_TRACE(name);
+    TextControl control;
+    StringClassList classes;
+    CapturedStream notices;
+    CapturedStream messages;
+    NoConsole console;
+    FileDialogue dialogue{stdin, messages.get(), &console};
+    EXPECT_FALSE(load_text_control(files, name, ';', control, classes, dialogue,
+                                   {notices.get(), messages.get()}));
+    EXPECT_EQ(messages.contents(),
+              "\nCan't open input file, " + name + "\n\t\tRetry: "
+              "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n");
+    EXPECT_EQ(control.word_chars, LETTERS);
+  }
 }
 
 }  // namespace
