@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Checks that the peers, given the converted language, analyse words as
-this program does.
+this program does, decompositions included.
 
     python3 bench/peers/check_conversion.py [--build build | --program PATH] [CTLFILE]
         [--words FILE] [--missing-status N]
 
 CTLFILE defaults to examples/tiru.ctl. The language (its rules and lexicon,
 without the control file's changes, which the transducer does not hold) is
-converted with convert.py, built for hfst-optimized-lookup and flookup, and
-every word of the list is analysed by all three; the sets of analyses (the
-program's \\a field) must be equal word by word. Without --words the list
+converted with convert.py (its output marking the lexical letters, so that
+it gives each analysis with its decomposition), built for
+hfst-optimized-lookup and flookup, and every word of the list is analysed by
+all three; the sets of (decomposition, analysis) pairs (the program's \\d
+and \\a fields) must be equal word by word. Without --words the list
 is every surface form the transducer accepts (hfst-fst2strings; a small
 language only) with each form also cut short, lengthened and with two letters
 swapped, so that failing words are checked too. Exit status 0 when all agree,
@@ -51,7 +53,7 @@ def check_language(varno, control, work, words=None, log=print):
         f.write(("\\rules %s\n\\lexicon %s\n" % (os.path.join(folder, rules_name),
                                                 os.path.join(folder, lexicon_name))).encode("latin-1"))
     att = os.path.join(work, "analyser.att")
-    states, arcs = convert.convert(control, att)
+    states, arcs = convert.convert(control, att, tagged=True)
     hfsto, foma_file = peers.build_from_att(att, work)
     if words is None:
         strings = peers.run(["hfst-fst2strings", "-i", os.path.join(work, "analyser.hfst")]).stdout
@@ -67,12 +69,18 @@ def check_language(varno, control, work, words=None, log=print):
     if len(records) != len(words):
         log("the program wrote %d records for %d words" % (len(records), len(words)))
         return len(words)
-    mine = {w: set(r["a"]) for w, r in zip(words, records)}
+    mine = {w: set(zip(r["d"], r["a"])) for w, r in zip(words, records)}
     bad_total = 0
     for name, command in (("hfst-optimized-lookup", peers.hfst_command(hfsto)),
                           ("flookup", peers.foma_command(foma_file))):
         found = peers.lookup(command, peer_words, os.path.join(work, name + ".out"))
-        theirs = {peers.utf8_to_latin1(w): {peers.utf8_to_latin1(a) for a in s} for w, s in found.items()}
+        theirs = {}
+        for w, analyses in found.items():
+            pairs = set()
+            for a in analyses:
+                d, g = convert.split_tagged(a.decode("utf-8"))
+                pairs.add((d.encode("latin-1"), g.encode("latin-1")))
+            theirs[peers.utf8_to_latin1(w)] = pairs
         bad, lines = peers.compare(words, mine, theirs)
         analysed = sum(1 for w in words if mine[w])
         log("%s: %d words (%d analysed by the program), %d with other analyses (transducer of %d states,"

@@ -352,9 +352,11 @@ class AlignedTree:
         self.prefix = None
 
 
-def product(rules, lexicon):
+def product(rules, lexicon, tagged=False):
     """The analyser as (arcs, final state): arcs are (source, target, surface
-    symbol or None, output symbol or None); state 0 is the start."""
+    symbol or None, output symbol or None); state 0 is the start. `tagged`
+    adds each lexical letter x of the path to the output as {{x}}, so that
+    the output holds the decomposition too (see split_tagged)."""
     stepper = RuleStepper(rules)
     trees = {name: AlignedTree(entries, rules.null) for name, entries in lexicon.sections.items() if entries}
     by_lexical = {}
@@ -405,10 +407,11 @@ def product(rules, lexicon):
             if lexical is None or lexical == rules.null:
                 arcs.append((source, target((section, child, v)), None, output))
                 continue
+            out = "{{%s}}%s" % (lexical, output or "") if tagged else output
             for k, surface in by_lexical.get(lexical, ()):
                 w = stepper.step(v, k)
                 if w is not None:
-                    arcs.append((source, target((section, child, w)), surface, output))
+                    arcs.append((source, target((section, child, w)), surface, out))
         if tree.insertions[node]:
             for k, surface in insertions:
                 w = stepper.step(v, k)
@@ -420,7 +423,18 @@ def product(rules, lexicon):
 def symbol(c):
     if c is None:
         return "@0@"
-    return {" ": "@_SPACE_@", "\t": "@_TAB_@"}.get(c, c)
+    return c.replace(" ", "@_SPACE_@").replace("\t", "@_TAB_@") if len(c) > 1 else \
+        {" ": "@_SPACE_@", "\t": "@_TAB_@"}.get(c, c)
+
+
+def split_tagged(analysis):
+    """(decomposition, gloss) of an output of a tagged analyser."""
+    parts = analysis.split("{{")
+    lexical, gloss = [], [parts[0]]
+    for part in parts[1:]:
+        lexical.append(part[0])
+        gloss.append(part[3:])
+    return "".join(lexical), "".join(gloss)
 
 
 def write_att(arcs, final, out):
@@ -440,7 +454,7 @@ def read_control(path):
     return names["rules"], names["lexicon"]
 
 
-def convert(control, out_path):
+def convert(control, out_path, tagged=False):
     """Writes the analyser of the language that `control` names; file names
     are taken relative to the control file's folder, where the program is
     run. Returns (states, arcs)."""
@@ -448,7 +462,9 @@ def convert(control, out_path):
     rules_name, lexicon_name = read_control(control)
     rules = Rules(os.path.join(base, rules_name))
     lexicon = Lexicon(os.path.join(base, lexicon_name), rules, base=base)
-    arcs, final = product(rules, lexicon)
+    if tagged and any("{{" in g for entries in lexicon.sections.values() for _, _, g in entries):
+        raise SystemExit("a gloss holds {{: the decompositions cannot be marked in the output")
+    arcs, final = product(rules, lexicon, tagged)
     with open(out_path, "w", encoding="utf-8", newline="\n") as out:
         write_att(arcs, final, out)
     states = 1 + max([final] + [max(s, t) for s, t, _, _ in arcs])

@@ -150,9 +150,16 @@ def compare(words, program, peer, peer_key=lambda w: w, limit=10):
             bad += 1
             if len(lines) < limit:
                 lines.append("  %s: program %s, peer %s" % (
-                    w.decode("latin-1"), sorted(a.decode("latin-1") for a in mine),
-                    None if theirs is None else sorted(a.decode("latin-1") for a in theirs)))
+                    w.decode("latin-1"), sorted(show(a) for a in mine),
+                    None if theirs is None else sorted(show(a) for a in theirs)))
     return bad, lines
+
+
+def show(item):
+    """An analysis, or a (decomposition, analysis) pair, as text."""
+    if isinstance(item, tuple):
+        return " = ".join(show(x) for x in item)
+    return item.decode("latin-1")
 
 
 def latin1_to_utf8(data):

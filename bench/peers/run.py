@@ -22,7 +22,8 @@ its running text (text_a.txt, or the corpus tokens) and its distinct words
 (text_b.txt, or the corpus's distinct tokens), the words being the analysis
 forms the program's reader cuts from the text (a run with -w). Before
 timing, the peers' analyses of every word of both lists are compared with
-the program's \\a fields, and the floor program's database (varno_floor:
+the program's \\a fields (and for the generated languages, on every 50th
+word, with the decompositions too: check_conversion.py), and the floor program's database (varno_floor:
 the same reading and writing with the analyses taken from that run) with
 the program's, byte for byte.
 
@@ -50,6 +51,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
+import check_conversion  # noqa: E402
 import convert  # noqa: E402
 import peers  # noqa: E402
 
@@ -202,6 +204,24 @@ def check(lang, varno, log):
                 log(e)
             lines.append("- " + line + ("" if not examples else "; for example" + examples[0].lstrip()))
     return lines
+
+
+def decompositions_check(lang, varno, log):
+    """The decompositions too, on every 50th word of both lists, through a
+    transducer whose output also marks the lexical letters."""
+    sample = set()
+    for list_name in ("distinct", "running"):
+        with open(lang.lists[list_name][0], "rb") as f:
+            sample.update(distinct(w for w in f.read().split(b"\n") if w)[::50])
+    work = os.path.join(lang.work, "decompositions")
+    os.makedirs(work, exist_ok=True)
+    lines = []
+    bad = check_conversion.check_language(varno, os.path.join(lang.folder, lang.control), work,
+                                          sorted(sample), lines.append)
+    for line in lines:
+        log(line)
+    return ("%s, every 50th distinct word of both lists (%d words), decompositions included: %d words"
+            " with other pairs of decomposition and analysis in a peer" % (lang.name, len(sample), bad))
 
 
 def commands(lang, varno, floor, list_file, program, answers=None):
@@ -397,6 +417,8 @@ def main():
         for list_name, list_records in records.items():
             write_answers(os.path.join(lang.work, "answers_%s.tsv" % list_name), list_records)
         checks += check(lang, varno, log)
+        if lang.name != "kazakh":
+            checks.append("- " + decompositions_check(lang, varno, log))
         # The floor must write what the program writes.
         for list_name in ("running", "distinct"):
             program_file = lang.lists[list_name][0]
