@@ -33,6 +33,7 @@ class CodeTable {
 inline constexpr CodeRow CONTROL_FILE_ROWS[] = {
     {"\\textin", 'T'}, {"\\rules", 'R'}, {"\\lexicon", 'L'},
     {"\\scl", 'S'},    {"\\ach", 'A'},   {"\\dch", 'D'},
+    {"\\encoding", 'E'},
 };
 
 inline constexpr CodeRow TEXT_CONTROL_ROWS[] = {

@@ -1,6 +1,7 @@
 #include "common/record_reader.h"
 
 #include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -22,11 +23,15 @@ std::vector<RecordField> CodedRecord::fields() const {
   return out;
 }
 
-void RecordReader::start_file(std::FILE* in, int comment_char) {
+void RecordReader::start_file(std::FILE* in, int comment_char, bool pass_over_bom) {
   in_ = in;
   comment_char_ = comment_char;
+  pass_over_bom_ = pass_over_bom;
   at_end_ = false;
   long_line_ = 0;
+  invalid_utf8_line_ = 0;
+  pending_.clear();
+  raw_line_.clear();
   record_.bytes_.clear();
   record_.terminators_.clear();
 }
@@ -79,8 +84,42 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
     record_.terminators_.clear();
     return nullptr;
   };
+  int raw_line_number = 1;
+  // Every byte comes through here, so that each physical line, comments
+  // included, is checked for valid UTF-8 as it ends.
+  const auto get = [&]() -> int {
+    int c;
+    if (!pending_.empty()) {
+      c = static_cast<unsigned char>(pending_.front());
+      pending_.erase(0, 1);
+    } else {
+      c = in_ ? std::getc(in_) : EOF;
+    }
+    if (c != EOF && c != '\n') {
+      raw_line_.push_back(static_cast<char>(c));
+      return c;
+    }
+    if (invalid_utf8_line_ == 0 && first_invalid(raw_line_) != std::string::npos)
+      invalid_utf8_line_ = raw_line_number;
+    raw_line_.clear();
+    ++raw_line_number;
+    return c;
+  };
+  const auto unget = [&](int c) {
+    raw_line_.pop_back();
+    pending_.insert(pending_.begin(), static_cast<char>(c));
+  };
+  if (pass_over_bom_ && in_) {
+    for (std::size_t i = 0; i < UTF8_BOM.size(); ++i) {
+      const int c = std::getc(in_);
+      if (c == EOF) break;
+      pending_.push_back(static_cast<char>(c));
+      if (pending_[i] != UTF8_BOM[i]) break;
+    }
+    if (pending_ == UTF8_BOM) pending_.clear();
+  }
   for (;;) {
-    int c = in_ ? std::getc(in_) : EOF;
+    int c = get();
     if (!count(c)) return too_long();
     if (c == EOF || (c == '\\' && last == '\n')) {
       end_field(field_start, table);
@@ -90,7 +129,7 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
     }
     if (c == comment_char_) {
       do {
-        c = std::getc(in_);
+        c = get();
         if (!count(c)) return too_long();
       } while (c != EOF && c != '\n');
       if (c == EOF) {
@@ -98,12 +137,12 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
         break;
       }
     } else if (c == '\r') {
-      const int next = std::getc(in_);
+      const int next = get();
       if (next == '\n') {
         c = '\n';
         count(c);
       } else if (next != EOF) {
-        std::ungetc(next, in_);
+        unget(next);
       }
     }
     buf.push_back(static_cast<char>(c));

@@ -52,8 +52,10 @@ class RecordReader {
  public:
   // Attaches the reader to `in` (not owned; it must stay open while records
   // are read), with `comment_char` (a byte value) starting comments that run
-  // to the end of their line. Clears the end-of-input mark.
-  void start_file(std::FILE* in, int comment_char);
+  // to the end of their line. Clears the end-of-input mark. With
+  // `pass_over_bom`, a UTF-8 byte-order mark at the start of the file is not
+  // part of the record.
+  void start_file(std::FILE* in, int comment_char, bool pass_over_bom = false);
 
   // Reads the rest of the file as one record and returns it, or nullptr when
   // the file has already been read to its end or holds a line longer than
@@ -65,6 +67,11 @@ class RecordReader {
   // read_record, or 0.
   int long_line() const { return long_line_; }
 
+  // The number of the first line that the last read_record met that is not
+  // valid UTF-8 (comments included), or 0. Lines after a line too long are
+  // not looked at.
+  int invalid_utf8_line() const { return invalid_utf8_line_; }
+
   // Gives the record back; nullptr is ignored.
   void release_record(const CodedRecord* record);
 
@@ -73,8 +80,12 @@ class RecordReader {
 
   std::FILE* in_ = nullptr;
   int comment_char_ = ';';
+  bool pass_over_bom_ = false;
   bool at_end_ = false;
   int long_line_ = 0;
+  int invalid_utf8_line_ = 0;
+  std::string pending_;   // bytes read ahead, given out before the stream's
+  std::string raw_line_;  // the physical line read so far
   CodedRecord record_;
 };
 

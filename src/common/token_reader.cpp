@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -18,10 +19,27 @@ bool is_delimiter(char c, std::string_view delimiters) {
 
 }  // namespace
 
-TokenReader::TokenReader(std::FILE* file, int comment_char)
-    : file_(file), comment_char_(comment_char) {}
+TokenReader::TokenReader(std::FILE* file, int comment_char, Encoding encoding)
+    : file_(file), comment_char_(comment_char), utf8_(encoding == Encoding::UTF8) {}
 
 bool TokenReader::read_physical_line() {
+  if (invalid_utf8_column_ != 0) return false;
+  if (!read_raw_line()) return false;
+  if (line_ == 1 && buffer_.starts_with(UTF8_BOM)) {
+    starts_with_bom_ = true;
+    if (utf8_) buffer_.erase(0, UTF8_BOM.size());
+  }
+  if (utf8_) {
+    const std::size_t bad = first_invalid(buffer_);
+    if (bad != std::string::npos) {
+      invalid_utf8_column_ = static_cast<int>(column_of(buffer_, bad));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TokenReader::read_raw_line() {
   if (line_too_long_) return false;
   ++line_;
   if (buffer_.capacity() > KEPT_BUFFER_BYTES) buffer_ = std::string();

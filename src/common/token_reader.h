@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/encoding.h"
+
 namespace varno {
 
 // The six white-space bytes: space, tab, line feed, vertical tab, form feed,
@@ -32,8 +34,10 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16'777'216;
 class TokenReader {
  public:
   // `comment_char` is a byte value 0-255; any other value means no comment
-  // character.
-  TokenReader(std::FILE* file, int comment_char);
+  // character. A UTF-8 reader passes over a byte-order mark at the start of
+  // the file and stops, as at the end of the file, at the first line that
+  // is not valid UTF-8 (see invalid_utf8_column).
+  TokenReader(std::FILE* file, int comment_char, Encoding encoding = Encoding::BYTES);
 
   TokenReader(const TokenReader&) = delete;
   TokenReader& operator=(const TokenReader&) = delete;
@@ -76,8 +80,24 @@ class TokenReader {
   // read then.
   bool line_too_long() const { return line_too_long_; }
 
+  // The column (in characters, from 1) of the first invalid UTF-8 sequence
+  // of line() once a UTF-8 reader stopped there; 0 while it has not.
+  int invalid_utf8_column() const { return invalid_utf8_column_; }
+
+  // True when either the line or the UTF-8 check stopped the reading.
+  bool stopped() const { return line_too_long_ || invalid_utf8_column_ != 0; }
+
+  // True when the file starts with a UTF-8 byte-order mark (in either
+  // encoding; an 8-bit reader keeps it as part of the first line).
+  bool starts_with_bom() const { return starts_with_bom_; }
+
+  // The whole current physical line as read, comments included (until the
+  // next read_line).
+  std::string_view physical_line() const { return buffer_; }
+
  private:
   bool read_physical_line();
+  bool read_raw_line();
 
   std::FILE* file_;
   int comment_char_;
@@ -87,6 +107,9 @@ class TokenReader {
   std::size_t chunk_end_ = 0;
   int line_ = 0;
   bool line_too_long_ = false;
+  bool utf8_;
+  int invalid_utf8_column_ = 0;
+  bool starts_with_bom_ = false;
   std::string buffer_;
   std::string_view cursor_;
   bool has_cursor_ = false;

@@ -6,6 +6,7 @@
 #include "common/notices.h"
 #include "common/record_reader.h"
 #include "common/text_scan.h"
+#include "common/unicode.h"
 
 namespace varno {
 
@@ -35,20 +36,62 @@ void take_file_name(FileField& field, std::string_view text, std::FILE* out) {
   field.accepted = true;
 }
 
+// Takes the run's encoding from the first \encoding field, before any other
+// field is read, and checks that the file and the program can be read so.
+// Returns 0 or the failure, reported on `err`.
+int take_encoding(const std::vector<RecordField>& fields, const RecordReader& reader,
+                  const std::string& file_name, RunSettings& settings, std::FILE* err) {
+  for (const RecordField& field : fields) {
+    if (field.code != 'E') continue;
+    std::string_view rest = skip_white(field.text);
+    const std::string name(cut_token(rest));
+    const std::optional<Encoding> encoding = encoding_named(name);
+    if (!encoding) {
+      std::fprintf(err, "\nVARNO: Unknown encoding %s in control file %s (the one known is UTF-8)\n",
+                   name.c_str(), file_name.c_str());
+      return CONTROL_UNKNOWN_ENCODING;
+    }
+    settings.encoding = *encoding;
+    break;
+  }
+  if (settings.encoding != Encoding::UTF8) return 0;
+  if (!unicode_available()) {
+    std::fprintf(err,
+                 "\nVARNO: This program was built without Unicode support, which \\encoding "
+                 "UTF-8 in control file %s needs: install the package %.*s and build it "
+                 "again\n",
+                 file_name.c_str(), static_cast<int>(UNICODE_PACKAGE.size()),
+                 UNICODE_PACKAGE.data());
+    return CONTROL_NO_UNICODE;
+  }
+  if (reader.invalid_utf8_line() != 0) {
+    std::fprintf(err, "\nVARNO: Invalid UTF-8 on line %d of %s\n", reader.invalid_utf8_line(),
+                 file_name.c_str());
+    return CONTROL_INVALID_UTF8;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int load_control_file(FileSystem& files, const std::string& file_name, RunSettings& settings,
                       StringClassList& classes, std::FILE* out, std::FILE* err) {
   FilePtr file = open_grammar_file(files, file_name);
   if (!file) return -1;
+  settings.encoding = Encoding::BYTES;
   RecordReader reader;
-  reader.start_file(file.get(), settings.comment_char);
+  reader.start_file(file.get(), settings.comment_char, true);
   const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
   if (reader.long_line()) {
     report_long_line(reader.long_line(), file_name, err);
     return CONTROL_LINE_TOO_LONG;
   }
   if (!record) return 0;
+  const std::vector<RecordField> fields = record->fields();
+  if (const int status = take_encoding(fields, reader, file_name, settings, err)) {
+    reader.release_record(record);
+    return status;
+  }
 
   free_string_classes(classes);
   FileField text_control{&settings.text_control_file,
@@ -60,7 +103,7 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
                     "Lexicon file already set - ignoring this \\lexicon field",
                     "Empty lexicon file (\\lexicon) field"};
 
-  for (const RecordField& field : record->fields()) {
+  for (const RecordField& field : fields) {
     const std::string_view text = skip_white(field.text);
     switch (field.code) {
       case 'T': take_file_name(text_control, text, out); break;

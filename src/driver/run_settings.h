@@ -6,6 +6,7 @@
 #include <string>
 
 #include "changes/change.h"
+#include "common/encoding.h"
 #include "common/file_handle.h"
 
 namespace varno {
@@ -24,6 +25,7 @@ struct RunSettings {
   bool show_version = false;      // --version
 
   // From start-up and the control file.
+  Encoding encoding = Encoding::BYTES;  // the control file's \encoding
   FilePtr log_stream;
   std::optional<std::string> text_control_file;
   std::optional<std::string> rules_file;

@@ -21,11 +21,12 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
   settings.control_file = make_file_name(settings.control_file, std::string("varno.ctl"), ".ctl");
   const int control = load_control_file(*settings.control_file, settings, state.classes, out, err);
   if (control < 0) {
-    if (control != CONTROL_LINE_TOO_LONG)
+    if (control == -1)
       std::fprintf(err, "Cannot load control file %s\n", settings.control_file->c_str());
     return START_UP_FAILED;
   }
 
+  state.text_control.encoding = settings.encoding;
   if (settings.text_control_file) {
     if (!load_text_control(*settings.text_control_file, settings.comment_char,
                            state.text_control, state.classes, dialogue,
@@ -39,7 +40,7 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
     return START_UP_FAILED;
   }
   if (load_rules(*settings.rules_file, state.language.rules, settings.comment_char, err,
-                 style.announce_loading) < 0) {
+                 style.announce_loading, settings.encoding) < 0) {
     std::fprintf(err, "VARNO: Cannot load rules file %s\n", settings.rules_file->c_str());
     return START_UP_FAILED;
   }
@@ -49,7 +50,7 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
     return START_UP_FAILED;
   }
   if (load_lexicon(*settings.lexicon_file, state.language, settings.comment_char, err,
-                   style.announce_loading) < 0) {
+                   style.announce_loading, settings.encoding) < 0) {
     std::fprintf(err, "VARNO: Cannot load lexicon file %s\n", settings.lexicon_file->c_str());
     return START_UP_FAILED;
   }

@@ -47,10 +47,11 @@ bool is_keyword(std::optional<std::string_view> token) {
 }
 
 struct SourceFile {
-  SourceFile(FilePtr opened, std::string file_name, int comment_char, std::int32_t file_index)
+  SourceFile(FilePtr opened, std::string file_name, int comment_char, Encoding encoding,
+             std::int32_t file_index)
       : file(std::move(opened)),
         name(std::move(file_name)),
-        reader(file.get(), comment_char),
+        reader(file.get(), comment_char, encoding),
         index(file_index) {}
   FilePtr file;
   std::string name;
@@ -60,12 +61,13 @@ struct SourceFile {
 
 class LexiconLoader {
  public:
-  LexiconLoader(FileSystem& files, Language& language, int comment_char, std::FILE* err,
-                bool announce)
+  LexiconLoader(FileSystem& files, Language& language, int comment_char, Encoding encoding,
+                std::FILE* err, bool announce)
       : files_(files),
         rules_(language.rules),
         lexicon_(language.lexicon),
         comment_char_(comment_char),
+        encoding_(encoding),
         err_(err),
         announce_(announce) {}
 
@@ -77,21 +79,32 @@ class LexiconLoader {
   TokenReader& reader() { return current().reader; }
 
   // A message with the line and the name of the file being read. Once a
-  // line too long has stopped the reader, what would be said about the end
-  // of the file it met gives way to ERROR 318, said once.
+  // line too long or invalid UTF-8 has stopped the reader, what would be
+  // said about the end of the file it met gives way to ERROR 318 or 319,
+  // said once. An error of an 8-bit load about UTF-8 text is followed by the
+  // hint that the file looks like UTF-8.
   template <class... Args>
   void report_here(MessageKind kind, const MessageDef& def, Args... args) {
-    if (reader().line_too_long()) {
+    if (reader().stopped()) {
       report_long_line();
       return;
     }
     report_message(err_, kind, def, reader().line(), current().name.c_str(), args...);
+    if (kind == MessageKind::Error && encoding_ == Encoding::BYTES &&
+        (reader().starts_with_bom() ||
+         error_is_about_utf8(def.text, reader().physical_line(), args...)))
+      write_utf8_hint(err_, current().name);
   }
   void report_long_line() {
     if (long_line_reported_) return;
     long_line_reported_ = true;
-    report_message(err_, MessageKind::Error, lexicon_message(318), reader().line(),
-                   current().name.c_str(), static_cast<int>(MAX_LINE_BYTES));
+    if (reader().line_too_long()) {
+      report_message(err_, MessageKind::Error, lexicon_message(318), reader().line(),
+                     current().name.c_str(), static_cast<int>(MAX_LINE_BYTES));
+    } else {
+      report_message(err_, MessageKind::Error, lexicon_message(319), reader().line(),
+                     current().name.c_str(), reader().invalid_utf8_column());
+    }
   }
   template <class... Args>
   void error_here(const MessageDef& def, Args... args) {
@@ -122,6 +135,7 @@ class LexiconLoader {
   const RuleSet& rules_;
   Lexicon& lexicon_;
   int comment_char_;
+  Encoding encoding_;
   std::FILE* err_;
   bool announce_;
   std::unique_ptr<SourceFile> main_;
@@ -137,7 +151,7 @@ bool LexiconLoader::load(const std::string& file_name) {
     return false;
   }
   if (announce_) std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
-  main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_, 0);
+  main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_, encoding_, 0);
   lexicon_.files.push_back(file_name);
 
   BlockEnd next = block_end(reader().next_token());
@@ -147,7 +161,7 @@ bool LexiconLoader::load(const std::string& file_name) {
       return false;
     }
     if (next.keyword == Keyword::END || !next.token) {
-      if (reader().line_too_long()) {
+      if (reader().stopped()) {
         report_long_line();
         return false;
       }
@@ -207,7 +221,7 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
   }
   const auto index = static_cast<std::int32_t>(lexicon_.files.size());
   lexicon_.files.push_back(name);
-  included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_, index);
+  included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_, encoding_, index);
   note_entry_file(index);
   return block_end(reader().next_token());
 }
@@ -303,9 +317,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
 }  // namespace
 
 int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
-                 int comment_char, std::FILE* err, bool announce) {
+                 int comment_char, std::FILE* err, bool announce, Encoding encoding) {
   free_lexicon(language);
-  LexiconLoader loader(files, language, comment_char, err, announce);
+  LexiconLoader loader(files, language, comment_char, encoding, err, announce);
   if (loader.load(file_name)) return 0;
   // The loader's files close as it goes; what it built goes with them.
   free_lexicon(language);
@@ -313,9 +327,9 @@ int load_lexicon(FileSystem& files, const std::string& file_name, Language& lang
 }
 
 int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err, bool announce) {
+                 std::FILE* err, bool announce, Encoding encoding) {
   RealFileSystem files;
-  return load_lexicon(files, file_name, language, comment_char, err, announce);
+  return load_lexicon(files, file_name, language, comment_char, err, announce, encoding);
 }
 
 }  // namespace varno

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/encoding.h"
 #include "common/file_system.h"
 #include "lexicon/language.h"
 
@@ -21,11 +22,13 @@ namespace varno {
 // loaded from ..." to `err`. Returns 0 when the lexicon was loaded; -1 otherwise, with every
 // file it opened closed and the lexicon empty.
 // Every file is opened through `files`; a folder or a device is refused like
-// a file that cannot be opened.
+// a file that cannot be opened. A UTF-8 load passes over a byte-order mark
+// at the start of each file and fails on invalid UTF-8 (ERROR 319).
 int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
-                 int comment_char, std::FILE* err, bool announce = true);
+                 int comment_char, std::FILE* err, bool announce = true,
+                 Encoding encoding = Encoding::BYTES);
 // The same on the system's own files.
 int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err, bool announce = true);
+                 std::FILE* err, bool announce = true, Encoding encoding = Encoding::BYTES);
 
 }  // namespace varno

@@ -1,5 +1,5 @@
 // The numbered messages of the lexicon file and its included files, 300
-// to 318.
+// to 319.
 #pragma once
 
 #include "common/messages.h"
@@ -26,6 +26,7 @@ inline constexpr MessageDef LEXICON_MESSAGES[] = {
     {316, "Lexicon INCLUDE file could not be opened: %s"},
     {317, "Invalid lexicon file keyword: %s"},
     {318, "Line longer than %d bytes"},
+    {319, "Invalid UTF-8 at column %d"},
 };
 
 consteval const MessageDef& lexicon_message(int number) {

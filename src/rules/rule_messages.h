@@ -1,4 +1,4 @@
-// The numbered messages of the rules file, 200 to 244.
+// The numbered messages of the rules file, 200 to 245.
 #pragma once
 
 #include "common/messages.h"
@@ -51,6 +51,7 @@ inline constexpr MessageDef RULE_MESSAGES[] = {
     {242, "RULE %d (%s) - %c:%c not specified by any column"},
     {243, "Rule number %d, column %d pairs two NULL symbols: %s:%s"},
     {244, "Line longer than %d bytes"},
+    {245, "Invalid UTF-8 at column %d"},
 };
 
 consteval const MessageDef& rule_message(int number) {

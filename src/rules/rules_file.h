@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/encoding.h"
 #include "common/messages.h"
 #include "common/token_reader.h"
 #include "rules/rule_messages.h"
@@ -19,26 +20,38 @@ struct RulesFile {
   const std::string& file_name;
   std::FILE* err;
   RuleSet& rules;
+  Encoding encoding = Encoding::BYTES;
   mutable bool long_line_reported = false;
 
   // A message placed on `line` of the file; the arguments are ints and
   // NUL-terminated strings matching the conversions of `def`. Once a line
-  // too long has stopped the reader, what would be said about the end of
-  // the file it met gives way to ERROR 244, said once.
+  // too long or invalid UTF-8 has stopped the reader, what would be said
+  // about the end of the file it met gives way to ERROR 244 or 245, said
+  // once. An error of an 8-bit load about UTF-8 text is followed by the hint
+  // that the file looks like UTF-8.
   template <class... Args>
   void report_at(MessageKind kind, int line, const MessageDef& def, Args... args) const {
-    if (reader.line_too_long()) {
+    if (reader.stopped()) {
       report_long_line();
       return;
     }
     report_message(err, kind, def, line, file_name.c_str(), args...);
+    if (kind == MessageKind::Error && encoding == Encoding::BYTES &&
+        (reader.starts_with_bom() || error_is_about_utf8(def.text, reader.physical_line(), args...)))
+      write_utf8_hint(err, file_name);
   }
-  // ERROR 244 on the line too long, unless it was reported already.
+  // ERROR 244 on the line too long, or ERROR 245 on the invalid UTF-8,
+  // unless it was reported already.
   void report_long_line() const {
     if (long_line_reported) return;
     long_line_reported = true;
-    report_message(err, MessageKind::Error, rule_message(244), reader.line(), file_name.c_str(),
-                   static_cast<int>(MAX_LINE_BYTES));
+    if (reader.line_too_long()) {
+      report_message(err, MessageKind::Error, rule_message(244), reader.line(),
+                     file_name.c_str(), static_cast<int>(MAX_LINE_BYTES));
+    } else {
+      report_message(err, MessageKind::Error, rule_message(245), reader.line(),
+                     file_name.c_str(), reader.invalid_utf8_column());
+    }
   }
   template <class... Args>
   void error_here(const MessageDef& def, Args... args) const {

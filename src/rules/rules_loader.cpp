@@ -190,7 +190,7 @@ bool read_declarations(const RulesFile& f) {
       return false;
     }
   }
-  if (f.reader.line_too_long()) {
+  if (f.reader.stopped()) {
     f.report_long_line();
     return false;
   }
@@ -211,7 +211,7 @@ bool read_declarations(const RulesFile& f) {
 }  // namespace
 
 int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, int comment_char,
-               std::FILE* err, bool announce) {
+               std::FILE* err, bool announce, Encoding encoding) {
   FilePtr file = open_grammar_file(files, file_name);
   if (!file) {
     report_message(err, MessageKind::Error, rule_message(200), std::nullopt, nullptr,
@@ -220,8 +220,8 @@ int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, 
   }
   if (announce) std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
   clear_rule_set(rules);
-  TokenReader reader(file.get(), comment_char);
-  const RulesFile f{reader, file_name, err, rules};
+  TokenReader reader(file.get(), comment_char, encoding);
+  const RulesFile f{reader, file_name, err, rules, encoding};
   if (!read_declarations(f)) {
     clear_rule_set(rules);
     return -1;
@@ -234,9 +234,9 @@ int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, 
 }
 
 int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
-               bool announce) {
+               bool announce, Encoding encoding) {
   RealFileSystem files;
-  return load_rules(files, file_name, rules, comment_char, err, announce);
+  return load_rules(files, file_name, rules, comment_char, err, announce, encoding);
 }
 
 }  // namespace varno

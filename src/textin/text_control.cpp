@@ -180,10 +180,18 @@ bool load_text_control(FileSystem& files, const std::string& name, int comment_c
   FilePtr file = ufopen(opened, "r", dialogue, nullptr, open_path);
   if (!file) return false;
   RecordReader reader;
-  reader.start_file(file.get(), comment_char);
+  const bool utf8 = control.encoding == Encoding::UTF8;
+  reader.start_file(file.get(), comment_char, utf8);
   const CodedRecord* record = reader.read_record(TEXT_CONTROL_CODES);
+  // A start-up without listings still says why it failed.
+  std::FILE* failures = streams.listing ? streams.listing : streams.notices;
   if (reader.long_line()) {
-    report_long_line(reader.long_line(), opened, streams.listing);
+    report_long_line(reader.long_line(), opened, failures);
+    return false;
+  }
+  if (utf8 && reader.invalid_utf8_line() != 0) {
+    std::fprintf(failures, "\nVARNO: Invalid UTF-8 on line %d of %s\n",
+                 reader.invalid_utf8_line(), opened.c_str());
     return false;
   }
   if (record) {

@@ -16,6 +16,7 @@
 
 #include "changes/change.h"
 #include "changes/string_class.h"
+#include "common/encoding.h"
 #include "common/file_opener.h"
 #include "common/file_system.h"
 #include "common/record_reader.h"
@@ -27,6 +28,9 @@ namespace varno {
 inline constexpr std::size_t MAX_BAR_CODES = 255;
 
 struct TextControl {
+  // The run's encoding, set before the file is loaded; the loader and the
+  // word reader read in it.
+  Encoding encoding = Encoding::BYTES;
   std::string word_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   // The accepted \luwfc pairs: special_upper[i] is the capital of
   // special_lower[i]. Equal lengths; empty when there are none.
@@ -59,9 +63,12 @@ struct TextControlStreams {
 // join `classes`. "-" opens no file and lists the defaults. The file is
 // opened with ufopen (mode "r"), which may ask on the console for another
 // name, also for a folder or a device. False when ufopen gave up (no answer
-// could be read; its message is written) or when a line is longer than
+// could be read; its message is written), when a line is longer than
 // MAX_LINE_BYTES ("\nVARNO: Line %d of %s is longer than %d bytes\n" on
-// the listing stream); the caller then ends the run. A file without a record
+// the listing stream), or when a UTF-8 run's file holds invalid UTF-8
+// ("\nVARNO: Invalid UTF-8 on line %d of %s\n" on the listing stream); the
+// caller then ends the run. A UTF-8 run passes over a byte-order mark at
+// the start of the file. A file without a record
 // leaves the defaults, without a listing.
 // Every name tried is opened through `files`.
 [[nodiscard]] bool load_text_control(FileSystem& files, const std::string& name, int comment_char,
