@@ -17,16 +17,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_case import built_with_address_sanitizer  # noqa: E402
+
 HELD = 1048576
 TEXT_READ = 64 * HELD
 # A run that held the text would be far past this; the program itself,
 # with the example language and its buffers, needs a few megabytes.
 PEAK_LIMIT_KB = 100 * 1024
-
-
-def built_with_address_sanitizer(program):
-    with open(program, "rb") as f:
-        return b"__asan_init" in f.read()
 
 
 def peak_kb(pid):
