@@ -14,11 +14,20 @@ std::string_view notice_prefix(NoticeArea area) {
   return {};
 }
 
+namespace {
+
+// fwrite may not be given the null pointer of an empty view.
+void write_bytes(std::FILE* out, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+}  // namespace
+
 namespace detail {
 
 void write_notice(std::FILE* out, std::string_view prefix, std::string_view format,
                   std::span<const NoticeArgument> arguments) {
-  std::fwrite(prefix.data(), 1, prefix.size(), out);
+  write_bytes(out, prefix);
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
@@ -32,11 +41,7 @@ void write_notice(std::FILE* out, std::string_view prefix, std::string_view form
     }
     const NoticeArgument& argument = arguments[next++];
     switch (c) {
-      case 's': {
-        const std::string_view text = argument.text.substr(0, argument.text.find('\0'));
-        std::fwrite(text.data(), 1, text.size(), out);
-        break;
-      }
+      case 's': write_bytes(out, argument.text.substr(0, argument.text.find('\0'))); break;
       case 'c': std::fputc(static_cast<int>(argument.number), out); break;
       case 'd': std::fprintf(out, "%lld", argument.number); break;
       default:  // %zu
@@ -50,7 +55,7 @@ void write_notice(std::FILE* out, std::string_view prefix, std::string_view form
 }  // namespace detail
 
 void continue_notice_bytes(std::FILE* out, std::string_view bytes) {
-  if (out) std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (out) write_bytes(out, bytes);
 }
 
 }  // namespace varno
