@@ -38,20 +38,22 @@ std::size_t depth_for_stack() {
 
 std::string quoted_letters(std::string_view s) { return "[" + std::string(s) + "]"; }
 
-std::string stopped_line() {
-  return "# the search was stopped after " + std::to_string(Recognizer::MAX_SEARCH_STEPS) +
+std::string stopped_line(std::uint64_t steps) {
+  return "# the search was stopped after " + std::to_string(steps) +
          " steps: what follows is what it had seen";
 }
 
 }  // namespace
 
-ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer)
+ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer,
+                                   std::uint64_t max_steps)
     : language_(language),
       rules_(language.rules),
       lexicon_(language.lexicon),
       recognizer_(recognizer),
       quiet_(std::fopen("/dev/null", "w")),
-      max_depth_(depth_for_stack()) {}
+      max_depth_(depth_for_stack()),
+      max_steps_(max_steps) {}
 
 std::string ExplainingSearch::rule_text(int rule) const {
   return "rule " + std::to_string(rule) + " (" +
@@ -175,7 +177,7 @@ void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
 
 int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32_t node,
                              const std::vector<std::int16_t>& states) {
-  if (++steps_ > Recognizer::MAX_SEARCH_STEPS) return 0;  // every level still running ends
+  if (++steps_ > max_steps_) return 0;  // every level still running ends
   if (++depth_ > max_depth_) {
     stop(input, section, {.kind = Stop::TOO_DEEP});
     --depth_;
@@ -359,10 +361,10 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
     }
   }
 
-  const bool stopped = steps_ > Recognizer::MAX_SEARCH_STEPS;
+  const bool stopped = steps_ > max_steps_;
   if (!results_.empty()) {
     lines_ = std::move(result_lines_);
-    if (stopped) lines_.push_back(stopped_line());
+    if (stopped) lines_.push_back(stopped_line(max_steps_));
   } else if (lines_.empty()) {
     if (!searched || furthest_ < word.size()) {
       lines_.push_back("# no analysis: the search got through " + std::to_string(furthest_) +
@@ -371,7 +373,7 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
       lines_.push_back("# no analysis: the search got through all " +
                        std::to_string(word.size()) + " letters");
     }
-    if (stopped) lines_.push_back(stopped_line());
+    if (stopped) lines_.push_back(stopped_line(max_steps_));
     lines_.insert(lines_.end(), std::make_move_iterator(stop_lines_.begin()),
                   std::make_move_iterator(stop_lines_.end()));
   }

@@ -38,8 +38,11 @@ inline constexpr std::size_t MAX_EXPLANATION_LINES = 40;
 
 class ExplainingSearch {
  public:
-  // `language` and `recognizer` (built from it) must outlive the search.
-  ExplainingSearch(const Language& language, const Recognizer& recognizer);
+  // `language` and `recognizer` (built from it) must outlive the search. A
+  // word's search stops after `max_steps` levels entered, as the
+  // recognizer's does, saying so.
+  ExplainingSearch(const Language& language, const Recognizer& recognizer,
+                   std::uint64_t max_steps = Recognizer::MAX_SEARCH_STEPS);
 
   // The explanation of `word`, each line beginning with "# ", without line
   // ends; replaces the lines of the word before.
@@ -104,6 +107,7 @@ class ExplainingSearch {
   const Recognizer& recognizer_;
   FilePtr quiet_;  // where the stepping's ERROR 801 goes: the lookup has shown it
   std::size_t max_depth_;  // levels of the search before a path is cut
+  std::uint64_t max_steps_;
 
   // Per word.
   std::string_view word_;
