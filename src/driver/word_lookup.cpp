@@ -45,6 +45,12 @@ void WordLookup::process(std::string_view word, std::FILE* out) {
     if (word.empty()) {
       std::fputs("# an empty line is no word\n", out);
     } else {
+      // Folding and the text changes may have made another word of it.
+      if (record.analysis_form != word) {
+        put_bytes(out, "# looked up as ");
+        put_bytes(out, record.analysis_form);
+        std::fputc('\n', out);
+      }
       for (const std::string& line : explainer_->explain(record.analysis_form)) {
         put_bytes(out, line);
         std::fputc('\n', out);
