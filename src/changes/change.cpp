@@ -117,10 +117,10 @@ void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& 
     // The limit only stops growth: a long string may still be shortened.
     const std::size_t limit = std::max(max_length, current.size());
     scratch.matcher_.start(change.environments, current);
-    const Outcome outcome = change.match.empty()
-                                ? insert_everywhere(current, change, scratch.matcher_, output, limit)
-                                : replace_occurrences(current, change, scratch.matcher_, output,
-                                                      limit);
+    const Outcome outcome =
+        change.match.empty()
+            ? insert_everywhere(current, change, scratch.matcher_, output, limit)
+            : replace_occurrences(current, change, scratch.matcher_, output, limit);
     if (outcome == Outcome::Unchanged) continue;
     if (outcome == Outcome::TooLong) {
       report_notice(out, NoticeArea::Change,

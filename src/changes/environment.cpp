@@ -378,7 +378,8 @@ bool cheap_to_ask_again(const std::vector<EnvironmentItem>& items) {
   std::size_t cells = items.size();
   for (const EnvironmentItem& item : items) {
     if (retries_outward(item)) return false;
-    if (item.flags & ITEM_CLASS) cells *= std::max<std::size_t>(1, item.string_class->members.size());
+    if (item.flags & ITEM_CLASS)
+      cells *= std::max<std::size_t>(1, item.string_class->members.size());
     if (cells > MAX_UNKEPT_CELLS) return false;
   }
   return true;

@@ -83,8 +83,8 @@ void define_string_class(std::string_view text, StringClassList& classes, std::F
       }
       const StringClass* other = classes.find(ref.name);
       if (!other) {
-        report_notice(out, NoticeArea::StringClass, "Unknown class %s referenced in definition of %s",
-                      ref.name, name);
+        report_notice(out, NoticeArea::StringClass,
+                      "Unknown class %s referenced in definition of %s", ref.name, name);
         return;
       }
       // Members are collected in the order they are added and turned round

@@ -47,7 +47,7 @@ consteval const MessageDef& common_message(int number) {
 // string (%s). Anything else, a std::string or a size, does not build.
 template <class T>
 concept MessageArgument = std::same_as<T, int> || std::same_as<T, char> ||
-                          std::same_as<T, unsigned char> || std::same_as<T, const char*>;
+    std::same_as<T, unsigned char> || std::same_as<T, const char*>;
 
 namespace detail {
 void report_message_with(std::FILE* out, MessageKind kind, const MessageDef& def,

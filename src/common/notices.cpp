@@ -4,12 +4,18 @@ namespace varno {
 
 std::string_view notice_prefix(NoticeArea area) {
   switch (area) {
-    case NoticeArea::LoadControl: return "\nLOAD CONTROL: ";
-    case NoticeArea::SetupText: return "\nSETUP TEXT: ";
-    case NoticeArea::Warning: return "\nWarning: ";
-    case NoticeArea::StringClass: return "\nSTRING CLASS: ";
-    case NoticeArea::Change: return "\nCHANGE: ";
-    case NoticeArea::ChangeEnvironment: return "\nCHANGE ENVIRONMENT: ";
+    case NoticeArea::LoadControl:
+      return "\nLOAD CONTROL: ";
+    case NoticeArea::SetupText:
+      return "\nSETUP TEXT: ";
+    case NoticeArea::Warning:
+      return "\nWarning: ";
+    case NoticeArea::StringClass:
+      return "\nSTRING CLASS: ";
+    case NoticeArea::Change:
+      return "\nCHANGE: ";
+    case NoticeArea::ChangeEnvironment:
+      return "\nCHANGE ENVIRONMENT: ";
   }
   return {};
 }
@@ -41,9 +47,15 @@ void write_notice(std::FILE* out, std::string_view prefix, std::string_view form
     }
     const NoticeArgument& argument = arguments[next++];
     switch (c) {
-      case 's': write_bytes(out, argument.text.substr(0, argument.text.find('\0'))); break;
-      case 'c': std::fputc(static_cast<int>(argument.number), out); break;
-      case 'd': std::fprintf(out, "%lld", argument.number); break;
+      case 's':
+        write_bytes(out, argument.text.substr(0, argument.text.find('\0')));
+        break;
+      case 'c':
+        std::fputc(static_cast<int>(argument.number), out);
+        break;
+      case 'd':
+        std::fprintf(out, "%lld", argument.number);
+        break;
       default:  // %zu
         std::fprintf(out, "%llu", static_cast<unsigned long long>(argument.number));
         ++i;

@@ -127,8 +127,8 @@ class EnvironmentReferenceTest : public ::testing::Test {
   // An environment text of one to three constraints; some fail to parse
   // or draw warnings, which the caller passes over.
   std::string random_environment() {
-    static const char* const TOKENS[] = {"a", "b",    "ab", "ca", "[V]", "[W]", "~",   "...",
-                                         "(", ")",    "#",  "(a)", "(~b)", "([W])", "~[V]", "..."};
+    static const char* const TOKENS[] = {"a", "b", "ab", "ca",  "[V]",  "[W]",   "~",    "...",
+                                         "(", ")", "#",  "(a)", "(~b)", "([W])", "~[V]", "..."};
     std::string text;
     const int constraints = 1 + static_cast<int>(random_() % 3);
     for (int c = 0; c < constraints; ++c) {
@@ -223,11 +223,26 @@ TEST_F(EnvironmentReferenceTest, SidesOfManyItems) {
     for (int i = 0; i < 300; ++i) {
       const unsigned kind = random_() % 5;
       switch (kind == 4 && ++ellipses > 2 ? 0 : kind) {
-        case 0: env_text += " a"; fitting += "a"; break;
-        case 1: env_text += " ~b"; fitting += "a"; break;  // a c would end a skipped (c)
-        case 2: env_text += " (c)"; if (random_() % 2) fitting += "c"; break;
-        case 3: env_text += " [W]"; fitting += random_() % 2 ? "bc" : "b"; break;
-        default: env_text += " ... a"; fitting += std::string(random_() % 3, 'b') + "a"; break;
+        case 0:
+          env_text += " a";
+          fitting += "a";
+          break;
+        case 1:
+          env_text += " ~b";
+          fitting += "a";
+          break;  // a c would end a skipped (c)
+        case 2:
+          env_text += " (c)";
+          if (random_() % 2) fitting += "c";
+          break;
+        case 3:
+          env_text += " [W]";
+          fitting += random_() % 2 ? "bc" : "b";
+          break;
+        default:
+          env_text += " ... a";
+          fitting += std::string(random_() % 3, 'b') + "a";
+          break;
       }
     }
     const EnvironmentList right_side = parse(env_text);
