@@ -114,9 +114,13 @@ void ExplainingSearch::stop(std::size_t input, std::int32_t section, const Stop&
     stop_seen_.clear();
     any_stop_ = true;
   }
+  // Before INITIAL is entered there is no section and nothing matched.
   std::string line = "# ";
-  line += section >= 0 ? lexicon_.sections[static_cast<std::size_t>(section)].name : "(start)";
-  line += " " + quoted_letters(lexical_) + ": " + reason(input, why);
+  if (section >= 0) {
+    line += lexicon_.sections[static_cast<std::size_t>(section)].name;
+    line += " " + quoted_letters(lexical_) + ": ";
+  }
+  line += reason(input, why);
   if (stop_seen_.insert(line).second) stop_lines_.push_back(std::move(line));
 }
 
@@ -310,6 +314,26 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
   return count;
 }
 
+bool ExplainingSearch::start_search(std::int32_t initial) {
+  const std::vector<std::int16_t> states = recognizer_.start_states();
+  std::vector<std::int16_t> after = states;
+  const bool boundary = rules_.boundary_symbol != 0 &&
+                        rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+  const int rule = boundary ? recognizer_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol,
+                                                     after, quiet_ ? quiet_.get() : stderr)
+                            : 0;
+  if (rule != 0) {
+    stop(0, -1,
+         {.kind = Stop::START_REJECTED,
+          .rule = rule,
+          .state = states[static_cast<std::size_t>(rule - 1)]});
+    return false;
+  }
+  entered_.push_back({initial, 0, after});
+  search(0, initial, LetterTree::ROOT, after);
+  return true;
+}
+
 const std::vector<std::string>& ExplainingSearch::explain(std::string_view word) {
   word_ = word;
   lexical_.clear();
@@ -328,37 +352,17 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
   lines_.clear();
 
   const std::int32_t initial = lexicon_.initial_section;
+  const auto outside = std::find_if(word.begin(), word.end(),
+                                    [&](char c) { return !rules_.is_form_symbol(c); });
   bool searched = false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (!rules_.is_form_symbol(word[i])) {
-      lines_.push_back("# letter " + std::to_string(i + 1) + " (" + std::string(1, word[i]) +
-                       ") is not in the alphabet");
-      break;
-    }
-  }
-  if (!lines_.empty()) {
+  if (outside != word.end()) {
+    lines_.push_back("# letter " + std::to_string(outside - word.begin() + 1) + " (" +
+                     std::string(1, *outside) + ") is not in the alphabet");
   } else if (initial < 0 || initial >= lexicon_.section_count() ||
              lexicon_.sections[static_cast<std::size_t>(initial)].tree.empty()) {
     lines_.push_back("# the lexicon has no INITIAL section with entries");
   } else {
-    std::vector<std::int16_t> states = recognizer_.start_states();
-    const bool boundary = rules_.boundary_symbol != 0 &&
-                          rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
-    std::vector<std::int16_t> after = states;
-    const int rule = boundary ? recognizer_.step_rules(rules_.boundary_symbol,
-                                                       rules_.boundary_symbol, after,
-                                                       quiet_ ? quiet_.get() : stderr)
-                              : 0;
-    if (rule != 0) {
-      stop(0, -1,
-           {.kind = Stop::START_REJECTED,
-            .rule = rule,
-            .state = states[static_cast<std::size_t>(rule - 1)]});
-    } else {
-      entered_.push_back({initial, 0, after});
-      search(0, initial, LetterTree::ROOT, after);
-      searched = true;
-    }
+    searched = start_search(initial);
   }
 
   const bool stopped = steps_ > max_steps_;

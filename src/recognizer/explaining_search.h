@@ -84,6 +84,9 @@ class ExplainingSearch {
     std::vector<std::int16_t> states;
   };
 
+  // Steps the initial boundary and searches from INITIAL's root; false when
+  // the boundary was rejected.
+  bool start_search(std::int32_t initial);
   int search(std::size_t input, std::int32_t section, std::int32_t node,
              const std::vector<std::int16_t>& states);
   // Tries the pair lexical:surface from `states` into `next`; false after

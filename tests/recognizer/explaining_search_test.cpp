@@ -121,6 +121,29 @@ TEST(ExplainingSearch, KeepsFortyLinesAndCountsTheRest) {
   EXPECT_EQ(lines.back(), "# 3 more lines left out");
 }
 
+TEST(ExplainingSearch, NamesTheRuleThatRejectsTheInitialBoundary) {
+  const std::unique_ptr<Language> language = load_language_text(R"(ALPHABET a
+NULL 0
+ANY @
+BOUNDARY #
+RULE |pairs| 1 2
+ a #
+ a #
+ 1: 1 1
+RULE |never a word| 1 2
+ a #
+ a #
+ 1: 1 0
+END
+)", "LEXICON INITIAL\na # \"A\"\nEND\n");
+  Recognizer recognizer(*language);
+  ExplainingSearch search(*language, recognizer);
+  EXPECT_EQ(joined(search.explain("a")),
+            "# no analysis: the search got through 0 of 1 letters\n"
+            "# rule 2 (never a word) rejects the word boundary #:# in state 1 at the "
+            "start of the word\n");
+}
+
 // explaining-search-stack-overflow: a section that continues to itself
 // made the search one call deeper per letter until the stack ran out.
 TEST(ExplainingSearch, CutsAPathTooDeepForTheStack) {
