@@ -60,8 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::RunSettings settings;
   settings.comment_char = comment_char;
   varno::StringClassList classes;
-  VARNO_FUZZ_CHECK(varno::load_control_file(files, "file.ctl", settings, classes,
-                                            varno::fuzz::sink(), varno::fuzz::sink()) == 0);
+  // The file opens; an \encoding field may still end the start-up (no line
+  // of a fuzz input reaches the length limit).
+  const int status = varno::load_control_file(files, "file.ctl", settings, classes,
+                                              varno::fuzz::sink(), varno::fuzz::sink());
+  VARNO_FUZZ_CHECK(status == 0 || status == varno::CONTROL_UNKNOWN_ENCODING ||
+                   status == varno::CONTROL_INVALID_UTF8 || status == varno::CONTROL_NO_UNICODE);
+  if (status != 0) return 0;
   // A small length limit: changes that blow a string up to the full limit
   // belong to the changes target, where they are cheap to reach.
   constexpr std::size_t MAX_LENGTH = 1000;
