@@ -12,10 +12,10 @@ namespace {
 // when the item is an analysis.
 void write_outcome(const GenerationOutcome& outcome, std::string_view form, char null_symbol,
                    bool name_form, std::FILE* out) {
-  const std::size_t letters =
-      null_symbol == 0 ? form.size()
-                       : form.size() - static_cast<std::size_t>(
-                                           std::count(form.begin(), form.end(), null_symbol));
+  const std::size_t letters = null_symbol == 0
+                                  ? form.size()
+                                  : form.size() - static_cast<std::size_t>(std::count(
+                                                      form.begin(), form.end(), null_symbol));
   const std::string of = name_form ? " of " + std::string(form) : std::string();
   if (outcome.insertions_cut)
     std::fprintf(out, "# the bound of %zu insertions%s cut a path\n", letters, of.c_str());
@@ -57,8 +57,8 @@ void FormGeneration::process(std::string_view item, std::FILE* out) {
     outcomes_.push_back(generator_.generate(forms_[f], surfaces_));
     for (std::string& surface : surfaces_) {
       const bool repeat = std::any_of(lines_.begin(), lines_.end(), [&](const auto& line) {
-        return line.first == surface && record_.decompositions[line.second] ==
-                                            record_.decompositions[f];
+        return line.first == surface &&
+               record_.decompositions[line.second] == record_.decompositions[f];
       });
       if (!repeat) lines_.emplace_back(std::move(surface), f);
     }

@@ -46,7 +46,7 @@ class FormGeneration final : public ItemTool {
   std::vector<std::string> surfaces_;
   WordRecord record_;  // the decompositions of an analysis, for the changes
   std::vector<std::pair<std::string, std::size_t>> lines_;  // surface and decomposition index
-  std::vector<GenerationOutcome> outcomes_;                // one per form
+  std::vector<GenerationOutcome> outcomes_;                 // one per form
 };
 
 // The MakeItemTool of varno-generate.

@@ -1,8 +1,8 @@
 #include "driver/word_lookup.h"
 
+#include "common/stream_write.h"
 #include "driver/word_analysis.h"
 #include "recognizer/explaining_search.h"
-#include "common/stream_write.h"
 #include "textin/word_reader.h"
 
 namespace varno {

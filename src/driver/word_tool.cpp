@@ -17,8 +17,8 @@ constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 }  // namespace
 
-int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec,
-                            RunSettings& settings, WordToolOptions& options, int error_fd) {
+int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, RunSettings& settings,
+                            WordToolOptions& options, int error_fd) {
   const std::string letters = std::string("c:x:ru") + spec.own_option;
   OptionScanner scanner(error_fd);
   int errors = 0;

@@ -36,16 +36,15 @@ struct WordToolOptions {
 // Scans "c:x:r u" and the tool's own letter; -c and -x fill `settings` as
 // they do for varno. Returns the number of bad options, each reported on
 // `error_fd` as varno reports its own.
-int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec,
-                            RunSettings& settings, WordToolOptions& options, int error_fd = 2);
+int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, RunSettings& settings,
+                            WordToolOptions& options, int error_fd = 2);
 
 // The items: each argument, or else each line of a stream without its line
 // end (a line feed, and a carriage return before it). A last line without a
 // line feed is an item too.
 class ItemSource {
  public:
-  explicit ItemSource(const WordToolOptions& options, std::FILE* in)
-      : options_(options), in_(in) {}
+  explicit ItemSource(const WordToolOptions& options, std::FILE* in) : options_(options), in_(in) {}
   ~ItemSource();
   ItemSource(const ItemSource&) = delete;
   ItemSource& operator=(const ItemSource&) = delete;
@@ -72,8 +71,7 @@ class ItemTool {
 // Makes the tool once start-up has loaded the language; messages of its
 // work go to `err`.
 using MakeItemTool = std::unique_ptr<ItemTool> (*)(const ProgramState& state,
-                                                   const WordToolOptions& options,
-                                                   std::FILE* err);
+                                                   const WordToolOptions& options, std::FILE* err);
 
 // The whole program of a word tool: options, start-up, every item in turn.
 // Returns the exit status.

@@ -71,8 +71,7 @@ std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
   const std::string boundary(1, rules_.boundary_symbol);
   const std::string state = " in state " + std::to_string(why.state);
   const auto entry_ends = [&] {
-    return "entry " +
-           quoted_letters(lexicon_.entries[static_cast<std::size_t>(why.entry)].form) +
+    return "entry " + quoted_letters(lexicon_.entries[static_cast<std::size_t>(why.entry)].form) +
            " ends here, but " + rule_text(why.rule);
   };
   switch (why.kind) {
@@ -94,7 +93,8 @@ std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
     case Stop::WORD_ENDS:
       return "the word ends here, where no entry of the section ends";
     case Stop::NO_SECTION:
-      return "alternation " + lexicon_.alternations[static_cast<std::size_t>(why.alternation)].name +
+      return "alternation " +
+             lexicon_.alternations[static_cast<std::size_t>(why.alternation)].name +
              " names section " + lexicon_.sections[static_cast<std::size_t>(why.section)].name +
              ", which does not exist (it has no entries)";
     case Stop::CYCLE:
@@ -308,8 +308,7 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
       count += search(input, section, child, states);
     }
   }
-  if (!tried && input == word_.size())
-    stop(input, section, {.kind = Stop::WORD_ENDS});
+  if (!tried && input == word_.size()) stop(input, section, {.kind = Stop::WORD_ENDS});
   --depth_;
   return count;
 }
@@ -352,8 +351,8 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
   lines_.clear();
 
   const std::int32_t initial = lexicon_.initial_section;
-  const auto outside = std::find_if(word.begin(), word.end(),
-                                    [&](char c) { return !rules_.is_form_symbol(c); });
+  const auto outside =
+      std::find_if(word.begin(), word.end(), [&](char c) { return !rules_.is_form_symbol(c); });
   bool searched = false;
   if (outside != word.end()) {
     lines_.push_back("# letter " + std::to_string(outside - word.begin() + 1) + " (" +
@@ -374,8 +373,8 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
       lines_.push_back("# no analysis: the search got through " + std::to_string(furthest_) +
                        " of " + std::to_string(word.size()) + " letters");
     } else {
-      lines_.push_back("# no analysis: the search got through all " +
-                       std::to_string(word.size()) + " letters");
+      lines_.push_back("# no analysis: the search got through all " + std::to_string(word.size()) +
+                       " letters");
     }
     if (stopped) lines_.push_back(stopped_line(max_steps_));
     lines_.insert(lines_.end(), std::make_move_iterator(stop_lines_.begin()),

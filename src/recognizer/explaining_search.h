@@ -92,7 +92,8 @@ class ExplainingSearch {
   // Tries the pair lexical:surface from `states` into `next`; false after
   // noting the rule that rejected it.
   [[gnu::noinline]] bool step(char lexical, char surface, std::size_t input, std::int32_t section,
-            const std::vector<std::int16_t>& states, std::vector<std::int16_t>& next);
+                              const std::vector<std::int16_t>& states,
+                              std::vector<std::int16_t>& next);
   bool is_cycle(std::int32_t section, std::size_t input,
                 const std::vector<std::int16_t>& states) const;
   void record(std::int32_t section, std::int32_t entry);
@@ -108,7 +109,7 @@ class ExplainingSearch {
   const RuleSet& rules_;
   const Lexicon& lexicon_;
   const Recognizer& recognizer_;
-  FilePtr quiet_;  // where the stepping's ERROR 801 goes: the lookup has shown it
+  FilePtr quiet_;          // where the stepping's ERROR 801 goes: the lookup has shown it
   std::size_t max_depth_;  // levels of the search before a path is cut
   std::uint64_t max_steps_;
 

@@ -65,7 +65,8 @@ std::int32_t Generator::intern(const std::vector<std::int16_t>& states) {
 }
 
 std::int32_t Generator::work_out_step(std::int32_t states, int k) {
-  const auto from = interned_.begin() + static_cast<long>(static_cast<std::size_t>(states) * rule_count_);
+  const auto from =
+      interned_.begin() + static_cast<long>(static_cast<std::size_t>(states) * rule_count_);
   std::copy(from, from + static_cast<long>(rule_count_), scratch_.begin());
   const auto at = static_cast<std::size_t>(k);
   const int rule = recognizer_.step_rules(rules_.feasible_lexical[at], rules_.feasible_surface[at],
@@ -83,9 +84,10 @@ bool Generator::ends(std::int32_t states) {
     if (boundary_pair_ >= 0) closed = step(states, boundary_pair_);
     bool final = false;
     if (closed >= 0) {
-      const auto from = interned_.begin() + static_cast<long>(static_cast<std::size_t>(closed) * rule_count_);
-      final = recognizer_.check_final_states(
-                  std::span<const std::int16_t>(&*from, rule_count_)) == 0;
+      const auto from =
+          interned_.begin() + static_cast<long>(static_cast<std::size_t>(closed) * rule_count_);
+      final =
+          recognizer_.check_final_states(std::span<const std::int16_t>(&*from, rule_count_)) == 0;
     }
     ends_[at] = final ? 1 : 0;
   }
@@ -147,8 +149,12 @@ GenerationOutcome Generator::generate(std::string_view lexical,
       const char surface = rules_.feasible_surface[at];
       std::size_t surface_length = frame.surface_length;
       if (null_symbol == 0 || surface != null_symbol) surface_[surface_length++] = surface;
-      const Frame child{frame.position + (insertion ? 0 : 1), frame.inserted + (insertion ? 1 : 0),
-                        surface_length, next, 0, false};
+      const Frame child{frame.position + (insertion ? 0 : 1),
+                        frame.inserted + (insertion ? 1 : 0),
+                        surface_length,
+                        next,
+                        0,
+                        false};
       frames_.push_back(child);  // `frame` is void from here
       pushed = true;
       break;

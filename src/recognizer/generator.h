@@ -64,8 +64,8 @@ class Generator {
   std::int32_t intern(const std::vector<std::int16_t>& states);
   // The interned vector after pair k from vector `states`, or REJECTED.
   std::int32_t step(std::int32_t states, int k) {
-    const std::int32_t known = transitions_[static_cast<std::size_t>(states) * pair_count_ +
-                                            static_cast<std::size_t>(k)];
+    const std::int32_t known =
+        transitions_[static_cast<std::size_t>(states) * pair_count_ + static_cast<std::size_t>(k)];
     return known != UNKNOWN ? known : work_out_step(states, k);
   }
   std::int32_t work_out_step(std::int32_t states, int k);
@@ -89,7 +89,7 @@ class Generator {
   std::vector<std::int16_t> interned_;  // vector v at v * rule_count_
   std::vector<std::int32_t> transitions_;
   std::vector<std::int8_t> ends_;  // -1 unknown, 0 or 1
-  std::int32_t start_ = UNKNOWN;  // the vector after the initial boundary, or REJECTED
+  std::int32_t start_ = UNKNOWN;   // the vector after the initial boundary, or REJECTED
   std::vector<std::int16_t> scratch_;
   std::string key_;
 

@@ -103,7 +103,8 @@ TEST(ExplainingSearch, NamesWhatStoppedThePathsThatGotFurthest) {
         "# INITIAL [k]: rule 2 (k to g before +) rejects a:a in state 2 at letter 2 (a)"}},
       {"bax", {"# letter 3 (x) is not in the alphabet"}},
       // An analysed word: its pairs and its morphemes, section by section.
-      {"baga", {"# 1 pairs: b:b a:a k:g +:0 a:a", "# 1 sections: INITIAL [bak] BAK, SUFFIX [+a] +A"}},
+      {"baga",
+       {"# 1 pairs: b:b a:a k:g +:0 a:a", "# 1 sections: INITIAL [bak] BAK, SUFFIX [+a] +A"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -116,13 +117,14 @@ TEST(ExplainingSearch, KeepsFortyLinesAndCountsTheRest) {
   // 42 sections without entries: a heading and 42 stops, 43 lines.
   const std::vector<std::string>& lines = f.search.explain("tat");
   ASSERT_EQ(lines.size(), MAX_EXPLANATION_LINES + 1);
-  EXPECT_EQ(lines[1], "# INITIAL [tat]: alternation Many names section M01, which does not "
-                      "exist (it has no entries)");
+  EXPECT_EQ(lines[1],
+            "# INITIAL [tat]: alternation Many names section M01, which does not "
+            "exist (it has no entries)");
   EXPECT_EQ(lines.back(), "# 3 more lines left out");
 }
 
-TEST(ExplainingSearch, NamesTheRuleThatRejectsTheInitialBoundary) {
-  const std::unique_ptr<Language> language = load_language_text(R"(ALPHABET a
+// Rule 2 rejects the boundary pair in its start state: no word can begin.
+constexpr const char* NO_WORD_RULES = R"(ALPHABET a
 NULL 0
 ANY @
 BOUNDARY #
@@ -135,7 +137,11 @@ RULE |never a word| 1 2
  a #
  1: 1 0
 END
-)", "LEXICON INITIAL\na # \"A\"\nEND\n");
+)";
+
+TEST(ExplainingSearch, NamesTheRuleThatRejectsTheInitialBoundary) {
+  const std::unique_ptr<Language> language =
+      load_language_text(NO_WORD_RULES, "LEXICON INITIAL\na # \"A\"\nEND\n");
   Recognizer recognizer(*language);
   ExplainingSearch search(*language, recognizer);
   EXPECT_EQ(joined(search.explain("a")),

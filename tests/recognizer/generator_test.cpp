@@ -87,34 +87,34 @@ void check(const char* rules, const std::vector<Case>& cases) {
 }
 
 TEST(Generator, GivesEverySurfaceFormInPairOrder) {
-  check(CHANGING_RULES,
-        {
-            {"a", "<a>", false},
-            // Deletions: + always, e where it may; e:e comes before e:0.
-            {"by+", "<bi>", false},
-            {"bye", "<bye> <by>", false},
-            {"bey+", "<bei> <bi>", false},
-            {"+", "<>", false},
-            // y:i only before +: at the end y stays y.
-            {"by", "<by>", false},
-            // The rules allow nothing, or the form is outside the alphabet.
-            {"bb", "", false},
-            {"bc", "", false},
-            // NULL letters of a form pair with nothing, as in the lexicon.
-            {"b0y0+", "<bi>", false},
-        });
+  const std::vector<Case> cases = {
+      {"a", "<a>", false},
+      // Deletions: + always, e where it may; e:e comes before e:0.
+      {"by+", "<bi>", false},
+      {"bye", "<bye> <by>", false},
+      {"bey+", "<bei> <bi>", false},
+      {"+", "<>", false},
+      // y:i only before +: at the end y stays y.
+      {"by", "<by>", false},
+      // The rules allow nothing, or the form is outside the alphabet.
+      {"bb", "", false},
+      {"bc", "", false},
+      // NULL letters of a form pair with nothing, as in the lexicon.
+      {"b0y0+", "<bi>", false},
+  };
+  check(CHANGING_RULES, cases);
 }
 
 TEST(Generator, BoundsInsertionsByTheFormsLetters) {
-  check(INSERTING_RULES,
-        {
-            // One letter allows one insertion; a second would be allowed by
-            // the rules and is cut.
-            {"a", "<a> <ak>", true},
-            {"ab", "<ab> <akb> <akkb>", true},
-            {"b", "<b>", false},
-            {"", "<>", false},
-        });
+  const std::vector<Case> cases = {
+      // One letter allows one insertion; a second would be allowed by
+      // the rules and is cut.
+      {"a", "<a> <ak>", true},
+      {"ab", "<ab> <akb> <akkb>", true},
+      {"b", "<b>", false},
+      {"", "<>", false},
+  };
+  check(INSERTING_RULES, cases);
 }
 
 TEST(GlossPaths, FindsEveryPathWhoseGlossesJoinToTheAnalysis) {

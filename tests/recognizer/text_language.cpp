@@ -16,8 +16,7 @@ std::unique_ptr<Language> load_language_text(const std::string& rules, const std
   CapturedStream err;
   EXPECT_EQ(load_rules(files, "test.rul", language->rules, ';', err.get(), false), 0)
       << err.contents();
-  EXPECT_EQ(load_lexicon(files, "test.lex", *language, ';', err.get(), false), 0)
-      << err.contents();
+  EXPECT_EQ(load_lexicon(files, "test.lex", *language, ';', err.get(), false), 0) << err.contents();
   return language;
 }
 

@@ -99,20 +99,32 @@ int main(int argc, char* argv[]) {
   for (int letter; (letter = scanner.next_option(argc, argv, "c:x:n:s:a")) != varno::OPTIONS_END;) {
     const char* argument = scanner.option_argument();
     switch (letter) {
-      case 'c': state.settings.comment_char = static_cast<unsigned char>(argument[0]); break;
-      case 'x': state.settings.control_file = argument; break;
-      case 'n': count = std::strtoul(argument, nullptr, 10); break;
-      case 's': seed = std::strtoul(argument, nullptr, 10); break;
-      case 'a': all = true; break;
+      case 'c':
+        state.settings.comment_char = static_cast<unsigned char>(argument[0]);
+        break;
+      case 'x':
+        state.settings.control_file = argument;
+        break;
+      case 'n':
+        count = std::strtoul(argument, nullptr, 10);
+        break;
+      case 's':
+        seed = std::strtoul(argument, nullptr, 10);
+        break;
+      case 'a':
+        all = true;
+        break;
       default:
-        std::fputs("Usage: sample_paths [-c char] [-x ctlfile] [-n COUNT] [-s SEED] [-a]\n", stderr);
+        std::fputs("Usage: sample_paths [-c char] [-x ctlfile] [-n COUNT] [-s SEED] [-a]\n",
+                   stderr);
         return 2;
     }
   }
   if (const int status = varno::start_up_quietly(state, stderr)) return status;
   const varno::Lexicon& lexicon = state.language.lexicon;
   if (lexicon.initial_section < 0) return 2;
-  Walker walker{lexicon, varno::GlossPaths(lexicon), state.language.rules.null_symbol, count, 0, {}, {}};
+  Walker walker{lexicon, varno::GlossPaths(lexicon), state.language.rules.null_symbol, count, 0, {},
+                {}};
   if (all) {
     walker.list_all(lexicon.initial_section, 0);
     return 0;
