@@ -33,8 +33,9 @@ FormGeneration::FormGeneration(const ProgramState& state, bool raw, bool from_an
       from_analyses_(from_analyses),
       err_(err),
       recognizer_(state.language),
-      generator_(state.language, recognizer_, err),
-      paths_(state.language.lexicon) {}
+      generator_(state.language, recognizer_, err) {
+  if (from_analyses) paths_.emplace(state.language.lexicon);
+}
 
 void FormGeneration::process(std::string_view item, std::FILE* out) {
   const char null_symbol = state_.language.rules.null_symbol;
@@ -47,7 +48,7 @@ void FormGeneration::process(std::string_view item, std::FILE* out) {
     return;
   }
 
-  paths_.find(item, null_symbol, forms_);
+  paths_->find(item, null_symbol, forms_);
   record_.clear();
   record_.decompositions = forms_;
   if (!raw_) apply_result_changes(record_, state_.settings, scratch_, err_);

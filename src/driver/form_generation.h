@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,7 @@ class FormGeneration final : public ItemTool {
   std::FILE* err_;
   Recognizer recognizer_;
   Generator generator_;
-  GlossPaths paths_;
+  std::optional<GlossPaths> paths_;  // with the analysis switch only
   ChangeScratch scratch_;
   std::vector<std::string> forms_;
   std::vector<std::string> surfaces_;
