@@ -5,7 +5,11 @@ Reads the rules file and the lexicon file that a control file names, and
 writes an analyser in AT&T text form (input: the surface word, output: the
 glosses of the morphemes), which hfst-txt2fst and foma's `read att` load:
 
-    python3 bench/peers/convert.py CTLFILE OUT.att
+    python3 bench/peers/convert.py CTLFILE OUT.att [--decompositions]
+
+With --decompositions every lexical letter x of a path is also written to
+the output, as {{x}}, so that a look-up shows each analysis's decomposition
+(split_tagged parts the two again).
 
 The transducer is the product of the lexicon's letter trees with the
 two-level rules, built over the reachable states only: a state is a place in
@@ -23,7 +27,11 @@ a rule step; a lexical NULL paired with a surface character (an insertion)
 does not move in the tree and, at a place where an entry continues into
 another section, is only tried when the tree also has a NULL letter there
 (the program skips it there once the continuation has found analyses; the
-same insertion is then tried at the start of the next section).
+same insertion is then tried at the start of the next section). Where the
+continuation finds nothing, the program also tries the insertion followed
+by more letters of the same section, which the transducer leaves out: a
+language that needs this gets fewer analyses from the peers, and
+check_conversion.py shows it.
 
 Symbols are bytes; a byte from 128 up is written as the character U+0080 to
 U+00FF of the same number, so the peers' words are the program's bytes read
@@ -472,11 +480,12 @@ def convert(control, out_path, tagged=False):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
+    args = [a for a in sys.argv[1:] if a != "--decompositions"]
+    if len(args) != 2:
+        print("usage:" + __doc__.strip().split("\n\n")[2].strip()[len("python3"):], file=sys.stderr)
         return 2
-    states, arcs = convert(sys.argv[1], sys.argv[2])
-    print("%s: %d states, %d arcs" % (sys.argv[2], states, arcs))
+    states, arcs = convert(args[0], args[1], tagged=len(args) < len(sys.argv) - 1)
+    print("%s: %d states, %d arcs" % (args[1], states, arcs))
     return 0
 
 
