@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/stream_write.h"
 #include "driver/options.h"
+#include "driver/program.h"
 
 namespace varno {
 
@@ -33,6 +34,10 @@ int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, Ru
       options.unbuffered = true;
     } else if (letter == spec.own_option) {
       options.own = true;
+    } else if (letter == OPTION_HELP) {
+      options.show_help = true;
+    } else if (letter == OPTION_VERSION) {
+      options.show_version = true;
     } else {
       ++errors;
     }
@@ -85,6 +90,15 @@ int run_word_tool(int argc, char* argv[], const WordToolSpec& spec, MakeItemTool
   if (parse_word_tool_options(argc, argv, spec, state.settings, options) > 0) {
     std::fputs(spec.usage, stderr);
     return 2;
+  }
+  if (options.show_help || options.show_version) {
+    if (options.show_help) {
+      std::fputs(spec.usage, stdout);
+    } else {
+      std::fprintf(stdout, "%s %d.%d.%d\n", spec.name, VERSION_MAJOR, VERSION_MINOR,
+                   VERSION_PATCH);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   // Another program that drives the tool a line at a time must see each
   // answer before it sends the next word.

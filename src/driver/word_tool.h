@@ -29,11 +29,13 @@ struct WordToolOptions {
   bool raw = false;         // -r
   bool unbuffered = false;  // -u, or standard input is a terminal
   bool own = false;         // the tool's own switch
+  bool show_help = false;     // --help: the usage text on standard output
+  bool show_version = false;  // --version
   bool from_arguments = false;
   std::vector<std::string> items;  // the arguments after the options
 };
 
-// Scans "c:x:r u" and the tool's own letter; -c and -x fill `settings` as
+// Scans "c:x:ru", the tool's own letter, --help and --version; -c and -x fill `settings` as
 // they do for varno. Returns the number of bad options, each reported on
 // `error_fd` as varno reports its own.
 int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, RunSettings& settings,
