@@ -3,7 +3,10 @@
 // "inc.lex", which the main file reaches as "INCLUDE inc". The files are in
 // memory, beside a folder "dir.lex" and a device "zero.lex" (endless zero
 // bytes), which must be refused. After a successful load every index the
-// recognizer follows must be valid.
+// recognizer follows must be valid, and the grammar checks must run to the
+// end and place every finding.
+#include "check/form_check.h"
+#include "check/lexicon_check.h"
 #include "fuzz_support.h"
 #include "lexicon/lexicon_loader.h"
 
@@ -63,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VARNO_FUZZ_CHECK(status == 0 || status == -1);
   if (status == 0) {
     check_loaded(language.lexicon);
+    for (const varno::Findings& findings :
+         {varno::check_lexicon(language, '%'), varno::check_forms(language)}) {
+      for (const varno::Finding& finding : findings) {
+        VARNO_FUZZ_CHECK(finding.line >= 1 && !finding.file.empty());
+      }
+    }
   } else {
     VARNO_FUZZ_CHECK(language.lexicon.sections.empty() && language.lexicon.entries.empty() &&
                      language.lexicon.alternations.empty());

@@ -1,7 +1,10 @@
 // Fuzzes the rules loader with whole rules files. Besides crashes, it checks
 // what the recognizer relies on after a successful load: every table is
 // complete and every next state names a state of its rule; after a failure
-// the rule set is empty.
+// the rule set is empty. The rule checks and diagrams must then run to the
+// end, and every finding name a line of the file.
+#include "check/dot_diagram.h"
+#include "check/rule_check.h"
 #include "fuzz_support.h"
 #include "rules/rules_loader.h"
 
@@ -35,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VARNO_FUZZ_CHECK(status == 0 || status == -1);
   if (status == 0) {
     check_loaded(rules);
+    for (const varno::Finding& finding : varno::check_rules(rules, "lang.rul")) {
+      VARNO_FUZZ_CHECK(finding.line >= 1 && finding.file == "lang.rul");
+    }
+    for (std::size_t r = 0; r < rules.rules.size(); ++r) {
+      VARNO_FUZZ_CHECK(varno::find_rule(rules, std::to_string(r + 1)) == static_cast<int>(r) + 1);
+      varno::write_rule_diagram(varno::fuzz::sink(), rules, static_cast<int>(r) + 1);
+    }
   } else {
     VARNO_FUZZ_CHECK(rules.alphabet.empty() && rules.rules.empty() && rules.subsets.empty());
   }

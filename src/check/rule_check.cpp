@@ -30,26 +30,6 @@ std::vector<bool> step_all(const Rule& rule, const std::vector<int>& columns,
   return to;
 }
 
-// `set` grows by every state reachable from it over the pairs `take` allows.
-template <class Take>
-void close_over(const Rule& rule, const std::vector<int>& columns, std::vector<bool>& set,
-                Take take) {
-  std::vector<int> queue;
-  for (int s = 1; s <= rule.state_count; ++s) {
-    if (set[static_cast<std::size_t>(s)]) queue.push_back(s);
-  }
-  for (std::size_t at = 0; at < queue.size(); ++at) {
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      if (!take(k)) continue;
-      const int next = next_after_pair(rule, columns, queue[at], static_cast<int>(k));
-      if (next > 0 && !set[static_cast<std::size_t>(next)]) {
-        set[static_cast<std::size_t>(next)] = true;
-        queue.push_back(next);
-      }
-    }
-  }
-}
-
 // True when some word gets through the rule: from state 1, the boundary
 // pair when it is feasible, any other pairs, the boundary pair again, and a
 // final state.

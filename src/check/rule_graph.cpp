@@ -23,17 +23,8 @@ std::vector<int> deciding_columns(const RuleSet& rules, const Rule& rule, const 
 
 std::vector<bool> reachable_states(const Rule& rule, const std::vector<int>& columns) {
   std::vector<bool> reached(static_cast<std::size_t>(rule.state_count) + 1, false);
-  std::vector<int> queue{1};
   reached[1] = true;
-  for (std::size_t at = 0; at < queue.size(); ++at) {
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      const int next = next_after_pair(rule, columns, queue[at], static_cast<int>(k));
-      if (next > 0 && !reached[static_cast<std::size_t>(next)]) {
-        reached[static_cast<std::size_t>(next)] = true;
-        queue.push_back(next);
-      }
-    }
-  }
+  close_over(rule, columns, reached, [](std::size_t) { return true; });
   return reached;
 }
 
