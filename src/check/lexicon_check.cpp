@@ -4,7 +4,7 @@
 #include "check/lexicon_check.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
 
 namespace varno {
 
@@ -24,6 +24,14 @@ class LexiconChecker {
           entries_of_[s].push_back(e);
       }
       std::sort(entries_of_[s].begin(), entries_of_[s].end());
+    }
+    // The NULL symbol, and letters that may pair with the NULL surface symbol.
+    if (rules_.null_symbol != 0) {
+      consumes_nothing_[static_cast<unsigned char>(rules_.null_symbol)] = true;
+      for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
+        if (rules_.feasible_surface[k] == rules_.null_symbol)
+          consumes_nothing_[static_cast<unsigned char>(rules_.feasible_lexical[k])] = true;
+      }
     }
   }
 
@@ -56,6 +64,7 @@ class LexiconChecker {
   const Lexicon& lexicon_;
   Findings& findings_;
   std::vector<std::vector<std::int32_t>> entries_of_;  // per section, in file order
+  std::array<bool, 256> consumes_nothing_{};           // per byte of a form
 };
 
 void LexiconChecker::unreachable_sections() {
@@ -96,13 +105,13 @@ void LexiconChecker::alternations() {
     if (!used[a]) add(alternation.place, "alternation " + alternation.name + " is never used");
     std::vector<std::int32_t> named;
     for (std::int32_t s : alternation.member_sections) {
-      if (defined(static_cast<std::size_t>(s)) ||
-          std::find(named.begin(), named.end(), s) != named.end())
+      const LexiconSection& section = lexicon_.sections[static_cast<std::size_t>(s)];
+      if (!section.tree.empty() || std::find(named.begin(), named.end(), s) != named.end())
         continue;
       named.push_back(s);
-      add(alternation.place, "alternation " + alternation.name + " names section " +
-                                 lexicon_.sections[static_cast<std::size_t>(s)].name +
-                                 ", which is not defined");
+      add(alternation.place, "alternation " + alternation.name + " names section " + section.name +
+                                 (defined(static_cast<std::size_t>(s)) ? ", which has no entries"
+                                                                       : ", which is not defined"));
     }
   }
 }
@@ -141,10 +150,9 @@ void LexiconChecker::repeated_entries() {
           seen.push_back(e);
         } else {
           const std::int32_t file = entry_file(lexicon_, *same);
-          const std::string where =
-              file == entry_file(lexicon_, e)
-                  ? std::string()
-                  : " of " + lexicon_.files[static_cast<std::size_t>(file)];
+          const std::string where = file == entry_file(lexicon_, e)
+                                        ? std::string()
+                                        : " of " + lexicon_.files[static_cast<std::size_t>(file)];
           add_at_entry(e, "entry " + entry.form + " repeats the entry on line " +
                               std::to_string(lexicon_.entries[*same].line) + where +
                               " (same form, continuation and gloss)");
@@ -156,9 +164,7 @@ void LexiconChecker::repeated_entries() {
 
 bool LexiconChecker::consumes_nothing(const std::string& form) const {
   for (char c : form) {
-    if (rules_.null_symbol != 0 && c == rules_.null_symbol) continue;
-    if (rules_.null_symbol == 0 || rules_.find_feasible_pair(c, rules_.null_symbol) < 0)
-      return false;
+    if (!consumes_nothing_[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -173,15 +179,12 @@ void LexiconChecker::empty_cycles() {
     std::int32_t entry;
   };
   std::vector<std::vector<Edge>> edges(n);
-  std::unordered_map<std::string, bool> form_is_empty;
   for (std::size_t s = 0; s < n; ++s) {
     for (std::int32_t e : entries_of_[s]) {
       const LexiconEntry& entry = lexicon_.entries[e];
       const std::vector<std::int32_t>* next = members(entry);
       if (!next) continue;
-      const auto known = form_is_empty.try_emplace(entry.form, false);
-      if (known.second) known.first->second = consumes_nothing(entry.form);
-      if (!known.first->second) continue;
+      if (!consumes_nothing(entry.form)) continue;
       for (std::int32_t t : *next) edges[s].push_back({t, e});
     }
   }

@@ -11,7 +11,7 @@ namespace varno {
 
 // Reports, in this order: sections that no path from INITIAL reaches;
 // alternations that no entry continues with; alternations naming a section
-// that no LEXICON block defines; LEXICON blocks that open a section a
+// that no LEXICON block defines, or one without entries; LEXICON blocks that open a section a
 // second time in the same file with no INCLUDE between them (a section
 // continued in an included file, or after one, is how INCLUDE is meant to be
 // used, and is not reported); entries that

@@ -98,12 +98,14 @@ TEST(GrammarCheck, EachFindingNamesFileLineAndFault) {
        "bab  #  \"x\"\n",
        "DIR/t.lex:9: warning: section LOST cannot be reached from INITIAL\n"
        "DIR/t.lex:8: warning: alternation Orphan is never used\n"},
-      {"alternation naming a section that is not defined", "",
-       "ALTERNATION More SUFFIX SUFIX\n"  // 8
-       "LEXICON SUFFIX\n"
+      {"alternation naming a section that is not defined or is empty", "",
+       "ALTERNATION More SUFFIX SUFIX EMPTY\n"  // 8
+       "LEXICON EMPTY\n"                        // 9
+       "LEXICON SUFFIX\n"                       // 10
        "+b  More  \"+B\"\n",
        "DIR/t.lex:8: warning: alternation More names section SUFIX, which is not defined\n"
-       "DIR/t.lex:9: warning: LEXICON SUFFIX is opened again; it was opened on line 5\n"},
+       "DIR/t.lex:8: warning: alternation More names section EMPTY, which has no entries\n"
+       "DIR/t.lex:10: warning: LEXICON SUFFIX is opened again; it was opened on line 5\n"},
       {"entry repeated", "",
        "LEXICON INITIAL\n"       // 8
        "ab   #       \"ab\"\n"   // 9: repeats line 4
