@@ -18,9 +18,11 @@ constexpr ControlFileKind::OnceField CONTROL_ONCE[] = {
 constexpr ControlFileKind::OnceField TEXT_CONTROL_ONCE[] = {
     {"\\format", false}, {"\\barchar", false}, {"\\ambig", false}, {"\\dsc", false}};
 
-constexpr ControlFileKind CONTROL_KIND{&CONTROL_FILE_CODES, CONTROL_ONCE, std::size(CONTROL_ONCE)};
+constexpr ControlFileKind CONTROL_KIND{&CONTROL_FILE_CODES, CONTROL_ONCE, std::size(CONTROL_ONCE),
+                                       &TEXT_CONTROL_CODES, "the text-input control file"};
 constexpr ControlFileKind TEXT_CONTROL_KIND{&TEXT_CONTROL_CODES, TEXT_CONTROL_ONCE,
-                                            std::size(TEXT_CONTROL_ONCE)};
+                                            std::size(TEXT_CONTROL_ONCE), &CONTROL_FILE_CODES,
+                                            "the control file"};
 
 struct Field {
   std::string marker;  // without its backslash
@@ -94,6 +96,12 @@ Findings check_control_file(std::FILE* in, const std::string& file_name, int com
       continue;
     const std::string marker = "\\" + field.marker;
     if (!kind.table->code_for(field.marker)) {
+      if (kind.other_table->code_for(field.marker)) {
+        findings.push_back(
+            {file_name, field.line,
+             marker + " is a field of " + kind.other_name + "; here it is passed over"});
+        continue;
+      }
       for (const CodeRow& row : kind.table->rows()) {
         const std::string_view known = row.marker.substr(1);
         const int limit = known.size() > 4 ? 2 : 1;

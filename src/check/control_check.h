@@ -22,6 +22,9 @@ struct ControlFileKind {
   };
   const OnceField* once;
   std::size_t once_count;
+  // The other control file's table, for fields written in the wrong file.
+  const CodeTable* other_table;
+  const char* other_name;
 };
 
 // The control file: \rules, \lexicon and \textin count once each.
@@ -34,7 +37,8 @@ const ControlFileKind& text_control_kind();
 // not hold but that is one letter (two for markers of more than four
 // letters) away from one it holds, and every repeat of a field that counts
 // once. Comment fields (\co and markers beginning with "co") are never
-// reported, nor is \encoding.
+// reported, nor is \encoding. A field that belongs to the other control
+// file is reported as such.
 Findings check_control_file(std::FILE* in, const std::string& file_name, int comment_char,
                             const ControlFileKind& kind);
 

@@ -223,7 +223,8 @@ TEST(GrammarCheck, ControlFileTyposAndRepeats) {
       "\\lexicon DIR/t.lex\n"                     // 5
       "\\encoding utf-8\n"                        // 6
       "\\textin DIR/t.tin\n"                      // 7
-      "\\rules DIR/other.rul\n";                  // 8
+      "\\rules DIR/other.rul\n"                   // 8
+      "\\wfc -\n";                                // 9
   grammar.text_control =
       "\\ambig %\n"  // 1
       "\\ambgi #\n"  // 2
@@ -234,6 +235,8 @@ TEST(GrammarCheck, ControlFileTyposAndRepeats) {
             "DIR/t.ctl:3: warning: unknown field \\rulez is passed over; is it \\rules?\n"
             "DIR/t.ctl:4: warning: unknown field \\lexicn is passed over; is it \\lexicon?\n"
             "DIR/t.ctl:8: warning: \\rules is given again; only the one on line 2 counts\n"
+            "DIR/t.ctl:9: warning: \\wfc is a field of the text-input control file; here it is "
+            "passed over\n"
             "DIR/t.tin:2: warning: unknown field \\ambgi is passed over; is it \\ambig?\n"
             "DIR/t.tin:3: warning: \\ambig is given again; only the one on line 1 counts\n"
             "DIR/t.tin:4: warning: unknown field \\wfcc is passed over; is it \\wfc?\n");
