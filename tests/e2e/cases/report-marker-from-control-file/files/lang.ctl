@@ -1,0 +1,3 @@
+\rules lang.rul
+\lexicon lang.lex
+\textin lang.tin
