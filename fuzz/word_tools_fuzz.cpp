@@ -13,40 +13,25 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
-#include "fuzz_support.h"
-#include "lexicon/lexicon_loader.h"
+#include "fuzzed_lexicon.h"
 #include "recognizer/explaining_search.h"
 #include "recognizer/generator.h"
 #include "recognizer/recognizer.h"
-#include "rules/rules_loader.h"
 
 namespace {
 
-constexpr std::string_view WORDS_SEPARATOR = "\n----\n";
 constexpr std::size_t MAX_WORD_LENGTH = 8;
 // The plain search remembers nothing: lexicons that make it exponential are
 // cut here, well within the fuzzer's time per input.
 constexpr std::uint64_t MAX_EXPLAINING_STEPS = 200'000;
 
-varno::Language example_rules() {
-  varno::Language language;
-  const std::string file = VARNO_EXAMPLES_DIR "/tiru.rul";
-  if (varno::load_rules(file, language.rules, ';', varno::fuzz::sink()) != 0) std::abort();
-  return language;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const varno::Language rules_only = example_rules();
-  const std::string_view input = varno::fuzz::as_text(data, size);
-  const std::size_t cut = input.find(WORDS_SEPARATOR);
-  if (cut == std::string_view::npos) return -1;
-  varno::MemoryFileSystem files;
-  files.add_file("main.lex", std::string(input.substr(0, cut)));
-  varno::Language language = rules_only;
-  if (varno::load_lexicon(files, "main.lex", language, ';', varno::fuzz::sink()) != 0) return -1;
+  varno::Language language;
+  const std::optional<std::string_view> word_lines =
+      varno::fuzz::load_fuzzed_lexicon(varno::fuzz::as_text(data, size), language);
+  if (!word_lines) return -1;
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);
@@ -54,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::Generator generator(language, recognizer, out);
   varno::RecognitionResults results;
   std::vector<std::string> surfaces;
-  std::string_view words = input.substr(cut + WORDS_SEPARATOR.size());
+  std::string_view words = *word_lines;
   for (int n = 0; n < 4 && !words.empty(); ++n) {
     const std::size_t end = words.find('\n');
     std::string_view word = words.substr(0, end);
