@@ -8,6 +8,7 @@
 
 #include "common/file_handle.h"
 #include "common/file_opener.h"
+#include "common/no_console.h"
 #include "driver/control_file.h"
 #include "common/file_name.h"
 #include "output/corpus_report.h"
@@ -28,12 +29,6 @@ void usage() {
       stderr);
 }
 
-class NoAnswer final : public Console {
- public:
-  std::optional<std::string> read_answer() override { return std::nullopt; }
-  const char* failure() const override { return "no console"; }
-};
-
 // The ambiguity marker of the run that control file `name` describes: its
 // text-input control file's \ambig, else '%'. Notices go to standard error.
 std::optional<char> marker_of(const std::string& name) {
@@ -46,11 +41,10 @@ std::optional<char> marker_of(const std::string& name) {
   }
   TextControl text_control;
   if (settings.text_control_file) {
-    NoAnswer console;
+    NoConsole console;
     FileDialogue dialogue{stdin, stderr, &console};
-    FilePtr listing = open_file("/dev/null", "w");
-    if (!listing || !load_text_control(*settings.text_control_file, settings.comment_char,
-                                       text_control, classes, dialogue, {stderr, listing.get()}))
+    if (!load_text_control(*settings.text_control_file, settings.comment_char, text_control,
+                           classes, dialogue, {stderr, nullptr}))
       return std::nullopt;
   }
   return static_cast<char>(text_control.ambiguity_marker);
