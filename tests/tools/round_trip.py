@@ -118,6 +118,10 @@ def main():
     parser.add_argument("--all-paths", action="store_true", help="every path, not a sample")
     parser.add_argument("--words", help="a word list, one a line (relative to --dir)")
     parser.add_argument("--words-from-text", help="a text whose ASCII letter runs are the words")
+    parser.add_argument("--utf8", action="store_true",
+                        help="the text is UTF-8: its runs of letters are the words")
+    parser.add_argument("--skip-unloadable", action="store_true",
+                        help="skip (77) when the language does not load (status 2)")
     parser.add_argument("--compare-run", action="store_true")
     parser.add_argument("--skip-missing", action="store_true")
     parser.add_argument("--make-language", metavar="SCRIPT",
@@ -147,6 +151,12 @@ def main():
         return 77
 
     control = ["-x", args.control]
+    if args.skip_unloadable:
+        probe = subprocess.run([program("varno-lookup")] + control, input=b"", cwd=args.dir,
+                               capture_output=True)
+        if probe.returncode == 2:
+            print("skipped: the language does not load")
+            return 77
     sample = [os.path.abspath(args.sampler)] + control + ["-n", str(args.paths)]
     if args.all_paths:
         sample.append("-a")
@@ -159,7 +169,11 @@ def main():
             words = [w for w in f.read().split(b"\n") if w]
     if args.words_from_text:
         with open(os.path.join(args.dir, args.words_from_text), "rb") as f:
-            words += re.findall(rb"[A-Za-z]+", f.read())
+            text = f.read()
+        if args.utf8:
+            words += [w.encode() for w in re.findall(r"[^\W\d_]+", text.decode("utf-8-sig"))]
+        else:
+            words += re.findall(rb"[A-Za-z]+", text)
 
     generate = [program("varno-generate"), "-r"] + control
     lookup = [program("varno-lookup"), "-r"] + control
