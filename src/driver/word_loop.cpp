@@ -81,7 +81,9 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   std::FILE* log = settings.log_stream.get();
   const char marker = static_cast<char>(text_control.ambiguity_marker);
   Recognizer recognizer(state.language);
-  WordReader reader(input.get(), text_control, {streams.err, streams.out, streams.count_at_end});
+  WordReader reader(input.get(), text_control,
+                    {streams.err, streams.out, streams.count_at_end,
+                     standard_input ? "standard input" : input_name.c_str()});
   WordRecord record;
   RecognitionResults results;
   ChangeScratch scratch;

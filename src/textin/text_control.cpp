@@ -2,12 +2,25 @@
 
 #include "common/notices.h"
 #include "common/text_scan.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
 
 namespace varno {
 namespace {
 
 void notice(std::FILE* out, NoticeFormat<> format) {
   report_notice(out, NoticeArea::SetupText, format);
+}
+
+// The characters of a \wfc field of a UTF-8 run, each once.
+void add_word_chars_utf8(std::string_view text, std::string& word_chars) {
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar d = decode_char(text, i);
+    const std::string_view bytes = text.substr(i, d.length);
+    i += d.length;
+    if (d.code == 0 || (d.code < 128 && is_white(static_cast<char>(d.code)))) continue;
+    if (word_chars.find(bytes) == std::string::npos) word_chars.append(bytes);
+  }
 }
 
 // A \format or \barchar field: only the first one counts, and an empty
@@ -58,19 +71,44 @@ void add_markers(std::string_view text, std::vector<std::string>& list) {
   }
 }
 
+namespace {
+
+void list_char(unsigned char c, std::FILE* out) {
+  if (c >= 1 && c <= 31) {
+    std::fprintf(out, "<%s/%c>", "CTRL", c + 64);
+  } else if (c == ' ') {
+    std::fprintf(out, "<%s>", "space");
+  } else if (c == 127) {
+    std::fprintf(out, "<%s>", "delete");
+  } else {
+    std::fputc(c, out);
+  }
+}
+
+}  // namespace
+
 void list_word_chars(std::string_view word_chars, std::FILE* out) {
   std::fprintf(out, "\n\t%s\n\t", "Using the following as word-formation characters:");
-  for (char ch : word_chars) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 1 && c <= 31) {
-      std::fprintf(out, "<%s/%c>", "CTRL", c + 64);
-    } else if (c == ' ') {
-      std::fprintf(out, "<%s>", "space");
-    } else if (c == 127) {
-      std::fprintf(out, "<%s>", "delete");
-    } else {
-      std::fputc(c, out);
+  for (char ch : word_chars) list_char(static_cast<unsigned char>(ch), out);
+  std::fputc('\n', out);
+}
+
+void list_word_chars_utf8(std::string_view additions, std::FILE* out) {
+  std::fprintf(out, "\n\t%s\n\t%s", "Using the following as word-formation characters:",
+               "all letters and combining marks");
+  bool first = true;
+  for (std::size_t i = 0; i < additions.size();) {
+    const DecodedChar d = decode_char(additions, i);
+    if (!is_letter_or_mark(d.code)) {
+      if (first) std::fputs(" and ", out);
+      first = false;
+      if (d.code < 128) {
+        list_char(static_cast<unsigned char>(d.code), out);
+      } else {
+        std::fwrite(additions.data() + i, 1, d.length, out);
+      }
     }
+    i += d.length;
   }
   std::fputc('\n', out);
 }
@@ -78,9 +116,12 @@ void list_word_chars(std::string_view word_chars, std::FILE* out) {
 void set_up_text_control(std::span<const RecordField> fields, TextControl& control,
                          StringClassList& classes, const TextControlStreams& streams) {
   std::FILE* out = streams.notices;
-  CasePairBuilder pairs;
+  const bool utf8 = control.encoding == Encoding::UTF8;
+  CasePairBuilder pairs(control.encoding);
   pairs.start_case_pairs();
-  std::string word_chars = TextControl{}.word_chars;
+  // A UTF-8 run's letters and marks are word characters of their own: the
+  // string holds the additions only.
+  std::string word_chars = utf8 ? std::string() : TextControl{}.word_chars;
   std::string bar_codes;
   control.text_changes.clear();
   control.include_markers.clear();
@@ -95,6 +136,10 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
     switch (field.code) {
       case 'A':
         if (text.empty()) notice(out, "Empty word formation character field");
+        if (utf8) {
+          add_word_chars_utf8(text, word_chars);
+          break;
+        }
         for (char c : text)
           if (c != '\0' && !is_white(c) && word_chars.find(c) == std::string::npos)
             append_word_char(word_chars, c, out);
@@ -160,7 +205,13 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
   }
 
   std::fflush(out);
-  if (streams.listing) list_word_chars(word_chars, streams.listing);
+  if (streams.listing) {
+    if (utf8) {
+      list_word_chars_utf8(word_chars, streams.listing);
+    } else {
+      list_word_chars(word_chars, streams.listing);
+    }
+  }
   control.word_chars = std::move(word_chars);
   pairs.finish_case_pairs(control, streams.listing);
   if (!bar_codes.empty()) control.bar_codes = std::move(bar_codes);

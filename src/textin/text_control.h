@@ -31,9 +31,12 @@ struct TextControl {
   // The run's encoding, set before the file is loaded; the loader and the
   // word reader read in it.
   Encoding encoding = Encoding::BYTES;
+  // In a UTF-8 run every letter and combining mark forms words, and this
+  // holds the characters added to them (in UTF-8).
   std::string word_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   // The accepted \luwfc pairs: special_upper[i] is the capital of
-  // special_lower[i]. Equal lengths; empty when there are none.
+  // special_lower[i]. Equal lengths (in characters, for UTF-8); empty when
+  // there are none.
   std::string special_lower;
   std::string special_upper;
   bool note_capitals = true;
@@ -92,5 +95,8 @@ void add_markers(std::string_view text, std::vector<std::string>& list);
 // Writes "\n\tUsing the following as word-formation characters:\n\t", each
 // character (control characters as <CTRL/x>, <space>, <delete>), and "\n".
 void list_word_chars(std::string_view word_chars, std::FILE* out);
+// The listing of a UTF-8 run: "all letters and combining marks", then " and "
+// with the additions of `additions` that are neither.
+void list_word_chars_utf8(std::string_view additions, std::FILE* out);
 
 }  // namespace varno

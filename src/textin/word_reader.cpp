@@ -33,11 +33,25 @@ constexpr std::size_t TEXT_CHANGE_ROOM = 299;
 }  // namespace
 
 void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
-                       std::FILE* notices) {
-  record.analysis_form = record.word;
-  if (!control.text_changes.empty())
+                       NfcBuffer& nfc, std::FILE* notices) {
+  const bool utf8 = control.encoding == Encoding::UTF8;
+  if (utf8) {
+    record.analysis_form = to_nfc(record.word, nfc);
+  } else {
+    record.analysis_form = record.word;
+  }
+  if (!control.text_changes.empty()) {
     apply_changes(record.analysis_form, control.text_changes, scratch, notices,
                   std::max(TEXT_CHANGE_ROOM, 2 * record.word.size()));
+    // A change may have put a letter beside a combining mark.
+    if (utf8) normalize_nfc(record.analysis_form, nfc);
+  }
+}
+
+void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
+                       std::FILE* notices) {
+  NfcBuffer nfc;
+  set_analysis_form(record, control, scratch, nfc, notices);
 }
 
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list) {
@@ -51,13 +65,36 @@ WordReader::WordReader(std::FILE* in, const TextControl& control, const WordRead
     : in_(in),
       control_(control),
       streams_(streams),
-      case_map_(control.special_lower, control.special_upper),
+      case_map_(control.special_lower, control.special_upper, control.encoding),
       marker_char_(control.format_marker ? static_cast<unsigned char>(control.format_marker) : NONE),
       bar_(control.bar_char ? static_cast<unsigned char>(control.bar_char) : NONE),
+      utf8_(control.encoding == Encoding::UTF8),
       limit_(held_text_limit),
       buffer_(new unsigned char[KEEP + BLOCK]) {
-  for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
-  for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
+  if (utf8_) {
+    // Characters from 128 up are looked up by wide_class; the letters of
+    // ASCII are word characters like every letter.
+    for (int c = 0; c < 128; ++c)
+      if (is_letter_or_mark(static_cast<char32_t>(c))) char_class_[c] |= WORD;
+    const auto split = [this](std::string_view chars, std::uint8_t flag,
+                              std::vector<char32_t>& wide) {
+      for (std::size_t i = 0; i < chars.size();) {
+        const DecodedChar d = decode_char(chars, i);
+        i += d.length;
+        if (d.code < 128) {
+          char_class_[d.code] |= flag;
+        } else if (d.valid()) {
+          wide.push_back(d.code);
+        }
+      }
+      std::sort(wide.begin(), wide.end());
+    };
+    split(control.word_chars, WORD, wide_word_chars_);
+    split(control.bar_codes, BAR_CODE, wide_bar_codes_);
+  } else {
+    for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
+    for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
+  }
   if (control.format_marker) char_class_[static_cast<unsigned char>(control.format_marker)] |= SPECIAL;
   if (control.bar_char) char_class_[static_cast<unsigned char>(control.bar_char)] |= SPECIAL;
   for (const auto* list : {&control.include_markers, &control.exclude_markers})
@@ -80,17 +117,97 @@ int WordReader::refill() {
   return buffer_[pos_++];
 }
 
+std::uint8_t WordReader::wide_class(int c) const {
+  if (c >= INVALID_BYTE) return 0;
+  const auto code = static_cast<char32_t>(c);
+  std::uint8_t flags = 0;
+  if (is_letter_or_mark(code) ||
+      std::binary_search(wide_word_chars_.begin(), wide_word_chars_.end(), code))
+    flags |= WORD;
+  if (!wide_bar_codes_.empty() &&
+      std::binary_search(wide_bar_codes_.begin(), wide_bar_codes_.end(), code))
+    flags |= BAR_CODE;
+  if (c == marker_char_ || c == bar_) flags |= SPECIAL;
+  return flags;
+}
+
+void WordReader::refill_utf8() {
+  if (at_end_) return;
+  // The last KEEP bytes before pos_ stay, for unget, and so do the bytes not
+  // read yet.
+  const std::size_t keep_from = pos_ > KEEP ? pos_ - KEEP : 0;
+  if (!invalid_noted_) {
+    for (std::size_t i = 0; i < keep_from; ++i) newlines_dropped_ += buffer_[i] == '\n';
+  }
+  std::memmove(buffer_.get(), buffer_.get() + keep_from, len_ - keep_from);
+  len_ -= keep_from;
+  pos_ -= keep_from;
+  while (len_ - pos_ < 4) {
+    const std::size_t got = std::fread(buffer_.get() + len_, 1, KEEP + BLOCK - len_, in_);
+    if (got == 0) {
+      at_end_ = true;
+      return;
+    }
+    len_ += got;
+  }
+}
+
+void WordReader::note_invalid_byte() {
+  invalid_noted_ = true;
+  long line = 1 + newlines_dropped_;
+  for (std::size_t i = 0; i < pos_; ++i) line += buffer_[i] == '\n';
+  // The front of the first block holds no input, only zero bytes.
+  std::fprintf(streams_.count, "\nVARNO: Warning -- invalid UTF-8 on line %ld of %s is kept as it "
+               "stands\n", line, streams_.input_name);
+}
+
+int WordReader::get_utf8() {
+  if (len_ - pos_ < 4) {
+    refill_utf8();
+    if (pos_ == len_) return END;
+  }
+  const unsigned char b = buffer_[pos_];
+  int c = b;
+  std::uint32_t length = 1;
+  if (b >= 0x80) {
+    const DecodedChar d = decode_multibyte(
+        std::string_view(reinterpret_cast<const char*>(buffer_.get()) + pos_, len_ - pos_), 0);
+    if (d.valid()) {
+      c = static_cast<int>(d.code);
+      length = d.length;
+    } else {
+      if (!invalid_noted_ && streams_.count) note_invalid_byte();
+      c = INVALID_BYTE + b;
+    }
+  }
+  pos_ += length;
+  last_length_ = {length, last_length_[0]};
+  return c;
+}
+
+template <bool U>
+void WordReader::fold_case(WordRecord& record) {
+  if constexpr (U) {
+    record.capitalisation = case_map_.fold_case_utf8(record.word, control_.note_capitals,
+                                                     control_.mark_internal_caps, fold_scratch_);
+  } else {
+    record.capitalisation =
+        case_map_.fold_case(record.word, control_.note_capitals, control_.mark_internal_caps);
+  }
+}
+
+template <bool U>
 bool WordReader::read_marker(std::string& format) {
   resume_ = Resume::LEADING;
   int n;
-  while ((n = get()) != END && !is_white(static_cast<unsigned char>(n)) && n != marker_char_) {
+  while ((n = get<U>()) != END && !(n < 128 && is_white(static_cast<char>(n))) && n != marker_char_) {
     if (full(format, 1)) {
-      unget();
+      unget<U>();
       resume_ = Resume::MARKER;
       return true;
     }
-    format.push_back(static_cast<char>(n));
-    if (marker_.size() < marker_room_) marker_.push_back(static_cast<char>(n));
+    put<U>(format, n);
+    if (marker_.size() < marker_room_) put<U>(marker_, n);
   }
   if (n == END) return true;
   const bool skipped =
@@ -99,53 +216,55 @@ bool WordReader::read_marker(std::string& format) {
   if (!skipped || n != marker_char_) {
     // Read again after a cut, this byte ends the marker once more.
     if (full(format, 1)) {
-      unget();
+      unget<U>();
       resume_ = Resume::MARKER;
       return true;
     }
-    format.push_back(static_cast<char>(n));
+    put<U>(format, n);
   }
   if (!skipped) return false;
   if (n == marker_char_) {
-    unget();
+    unget<U>();
     return false;
   }
-  return skip_field(format);
+  return skip_field<U>(format);
 }
 
+template <bool U>
 bool WordReader::skip_field(std::string& format) {
   resume_ = Resume::LEADING;
   // The skipped field runs up to the next marker character.
   int n;
-  while ((n = get()) != END) {
+  while ((n = get<U>()) != END) {
     if (n == marker_char_) {
-      unget();
+      unget<U>();
       return false;
     }
     if (full(format, 1)) {
-      unget();
+      unget<U>();
       resume_ = Resume::SKIPPED_FIELD;
       return true;
     }
-    format.push_back(static_cast<char>(n));
+    put<U>(format, n);
   }
   return true;
 }
 
+template <bool U>
 bool WordReader::read_word(WordRecord& record) {
   std::string& format = record.format_text;
   switch (resume_) {
     case Resume::LEADING: break;
     case Resume::MARKER:
-      if (read_marker(format)) return !format.empty();
+      if (read_marker<U>(format)) return !format.empty();
       break;
     case Resume::SKIPPED_FIELD:
-      if (skip_field(format)) return !format.empty();
+      if (skip_field<U>(format)) return !format.empty();
       break;
     case Resume::TRAILING: {
       // The previous word's trailing text goes on in a record of its own.
-      const int c = get();
-      if (c != END) read_trailing(c, format);
+      const int c = get<U>();
+      if (c != END) read_trailing<U>(c, format);
       return !format.empty();
     }
   }
@@ -153,114 +272,113 @@ bool WordReader::read_word(WordRecord& record) {
 
   // Leading part.
   for (;;) {
-    c = get();
+    c = get<U>();
     if (c == END) return !format.empty();
     if (c == marker_char_) {
       if (full(format, 1)) {
-        unget();
+        unget<U>();
         return true;
       }
-      format.push_back(static_cast<char>(c));
+      put<U>(format, c);
       marker_.assign(1, static_cast<char>(c));
-      if (read_marker(format)) return true;
+      if (read_marker<U>(format)) return true;
       continue;
     }
     if (c == bar_) {
-      const int n = get();
+      const int n = get<U>();
       // A bar code, or a byte that is no word character, joins the bar.
-      const std::size_t joined = n != END && (is_bar_code(n) || !is_word_char(n)) ? 2 : 1;
+      const std::size_t joined = n != END && (is_bar_code<U>(n) || !is_word_char<U>(n)) ? 2 : 1;
       if (full(format, joined)) {
-        if (n != END) unget();
-        unget();
+        if (n != END) unget<U>();
+        unget<U>();
         return true;
       }
-      format.push_back(static_cast<char>(bar_));
+      put<U>(format, bar_);
       if (n == END) return true;
-      if (is_bar_code(n)) {
-        format.push_back(static_cast<char>(n));
+      if (is_bar_code<U>(n)) {
+        put<U>(format, n);
         continue;
       }
       c = n;  // handled as any character, never as a marker or bar
     }
-    if (is_word_char(c)) break;
+    if (is_word_char<U>(c)) break;
     if (full(format, 1)) {
-      unget();
+      unget<U>();
       return true;
     }
-    format.push_back(static_cast<char>(c));
+    put<U>(format, c);
     // Plain text up to the next word, marker or bar character.
-    take_run(WORD | SPECIAL, 0, format, limit_ > format.size() ? limit_ - format.size() : 0);
+    take_run<U>(WORD | SPECIAL, 0, format, limit_ > format.size() ? limit_ - format.size() : 0);
   }
 
   // The word.
   std::string& word = record.word;
-  word.push_back(static_cast<char>(c));
+  put<U>(word, c);
   for (;;) {
     // Word characters other than the bar character continue the word.
-    take_run(WORD | SPECIAL, WORD, word);
-    c = get();
+    take_run<U>(WORD | SPECIAL, WORD, word);
+    c = get<U>();
     if (c == END) {
-      record.capitalisation =
-          case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
+      fold_case<U>(record);
       return true;
     }
-    if (c == bar_ && is_bar_code(peek())) break;
-    if (!is_word_char(c)) break;
-    word.push_back(static_cast<char>(c));
+    if (c == bar_ && is_bar_code<U>(peek<U>())) break;
+    if (!is_word_char<U>(c)) break;
+    put<U>(word, c);
   }
-  record.capitalisation =
-      case_map_.fold_case(word, control_.note_capitals, control_.mark_internal_caps);
-  read_trailing(c, record.trailing_text);
+  fold_case<U>(record);
+  read_trailing<U>(c, record.trailing_text);
   return true;
 }
 
+template <bool U>
 void WordReader::read_trailing(int c, std::string& text) {
   resume_ = Resume::LEADING;
   // Punctuation and bar codes glued to the word... (A cut in the white space
   // goes on here too: its first byte, white space, passes straight on.)
   for (;;) {
     if (c == bar_) {
-      const int n = get();
+      const int n = get<U>();
       if (n == END) break;
-      if (is_bar_code(n)) {
+      if (is_bar_code<U>(n)) {
         if (full(text, 2)) {
-          unget();
-          unget();
+          unget<U>();
+          unget<U>();
           resume_ = Resume::TRAILING;
           return;
         }
-        text.push_back(static_cast<char>(bar_));
-        text.push_back(static_cast<char>(n));
-        if ((c = get()) == END) break;
+        put<U>(text, bar_);
+        put<U>(text, n);
+        if ((c = get<U>()) == END) break;
         continue;
       }
-      unget();
+      unget<U>();
     }
-    if (is_word_char(c) || is_white(static_cast<unsigned char>(c))) break;
+    if (is_word_char<U>(c) || (c < 128 && is_white(static_cast<char>(c)))) break;
     if (full(text, 1)) {
-      unget();
+      unget<U>();
       resume_ = Resume::TRAILING;
       return;
     }
-    text.push_back(static_cast<char>(c));
-    if ((c = get()) == END) break;
+    put<U>(text, c);
+    if ((c = get<U>()) == END) break;
   }
   // ...then the white space after them.
-  while (c != END && is_white(static_cast<unsigned char>(c))) {
+  while (c != END && (c < 128 && is_white(static_cast<char>(c)))) {
     if (full(text, 1)) {
-      unget();
+      unget<U>();
       resume_ = Resume::TRAILING;
       return;
     }
-    text.push_back(static_cast<char>(c));
-    c = get();
+    put<U>(text, c);
+    c = get<U>();
   }
-  if (c != END) unget();
+  if (c != END) unget<U>();
 }
 
 bool WordReader::next_word(WordRecord& record) {
   record.clear();
-  if (!read_word(record)) {
+  if (!(utf8_ ? read_word<true>(record) : read_word<false>(record))) {
     if (streams_.count_at_end && !count_written_)
       std::fprintf(streams_.count, "\nINPUT: %ld word%s processed.\n", words_read_,
                    words_read_ == 1 ? "" : "s");
@@ -268,7 +386,7 @@ bool WordReader::next_word(WordRecord& record) {
     return false;
   }
   if (record.has_word()) {
-    set_analysis_form(record, control_, scratch_, streams_.notices);
+    set_analysis_form(record, control_, scratch_, nfc_, streams_.notices);
     ++words_read_;
   }
   return true;

@@ -12,6 +12,13 @@
 // gathered is handed out as a record without a word and the text goes on in
 // the next record, read exactly as if it had not been cut. So a text without
 // words (a device such as /dev/zero) is read in flat memory.
+//
+// A UTF-8 run reads characters (code points) rather than bytes: every letter
+// and combining mark forms words, beside the \wfc additions; a byte that is
+// not part of valid UTF-8 is never part of a word but stays, as it stands,
+// in the text around the words. The word is lower-cased by the Unicode case
+// mappings and its analysis form is in NFC. The reader is chosen once per
+// run: the 8-bit path is the code it always was.
 #pragma once
 
 #include <array>
@@ -24,6 +31,8 @@
 #include <vector>
 
 #include "changes/change.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
 #include "textin/case_pairs.h"
 #include "textin/text_control.h"
 #include "textin/word_record.h"
@@ -38,19 +47,25 @@ inline constexpr std::size_t HELD_TEXT_LIMIT = 1'048'576;
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list);
 
 // Sets the record's analysis form: its word after the text changes of
-// `control`, with their notices to `notices`.
+// `control`, with their notices to `notices`. In a UTF-8 run the word is
+// put in NFC before the changes and again after them.
 void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
                        std::FILE* notices);
+void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
+                       NfcBuffer& nfc, std::FILE* notices);
 
 // Where the reader writes: `count` receives the "\nINPUT: %d word%s
 // processed.\n" line at the end of the text when `count_at_end` is set (the
 // program sets it when standard output is not a terminal); `notices`
 // receives the notices of the text changes. The program passes standard
-// error, standard output and !isatty(1).
+// error, standard output and !isatty(1). A UTF-8 run writes "\nVARNO:
+// Warning -- invalid UTF-8 on line %d of %s is kept as it stands\n", naming
+// `input_name`, to `count` at the first invalid byte of the text.
 struct WordReaderStreams {
   std::FILE* count;
   std::FILE* notices;
   bool count_at_end;
+  const char* input_name = "the input";
 };
 
 // Reads one input stream under frozen settings. The stream is read in large
@@ -79,24 +94,79 @@ class WordReader {
  private:
   static constexpr int END = -1;
   static constexpr int NONE = -2;  // never returned by get()
+  // What a UTF-8 reader's get() gives for a byte that is not valid UTF-8:
+  // this plus the byte, above every code point.
+  static constexpr int INVALID_BYTE = 0x110000;
   // Bytes of the previous block kept in front of the next one, so that the
   // last two characters read can always be pushed back.
-  static constexpr std::size_t KEEP = 2;
+  static constexpr std::size_t KEEP = 8;
   static constexpr std::size_t BLOCK = 64 * 1024;
 
+  // The reading itself, one instance per encoding (U: UTF-8).
+  template <bool U>
   bool read_word(WordRecord& record);
-  int get() { return pos_ < len_ ? buffer_[pos_++] : refill(); }
+  template <bool U>
+  int get() {
+    if constexpr (U) {
+      return get_utf8();
+    } else {
+      return pos_ < len_ ? buffer_[pos_++] : refill();
+    }
+  }
   // Pushes back the last character read (at most two in a row).
-  void unget() { --pos_; }
+  template <bool U>
+  void unget() {
+    if constexpr (U) {
+      pos_ -= last_length_[0];
+      last_length_[0] = last_length_[1];
+    } else {
+      --pos_;
+    }
+  }
   int refill();
+  int get_utf8();
+  // Makes the buffer hold at least 4 bytes from pos_ on, or all that is left.
+  void refill_utf8();
+  void note_invalid_byte();
   // The character after a bar character, read and pushed back.
+  template <bool U>
   int peek() {
-    const int c = get();
-    if (c != END) unget();
+    const int c = get<U>();
+    if (c != END) unget<U>();
     return c;
   }
-  bool is_word_char(int c) const { return c >= 0 && (char_class_[c] & WORD) != 0; }
-  bool is_bar_code(int c) const { return c >= 0 && (char_class_[c] & BAR_CODE) != 0; }
+  template <bool U>
+  std::uint8_t class_of(int c) const {
+    if constexpr (U) {
+      return c < 128 ? char_class_[c] : wide_class(c);
+    } else {
+      return char_class_[c];
+    }
+  }
+  std::uint8_t wide_class(int c) const;
+  template <bool U>
+  bool is_word_char(int c) const {
+    return c >= 0 && (class_of<U>(c) & WORD) != 0;
+  }
+  template <bool U>
+  bool is_bar_code(int c) const {
+    return c >= 0 && (class_of<U>(c) & BAR_CODE) != 0;
+  }
+  // Appends the character `c` as it stood in the text.
+  template <bool U>
+  static void put(std::string& text, int c) {
+    if constexpr (U) {
+      if (c < 128) {
+        text.push_back(static_cast<char>(c));
+      } else if (c >= INVALID_BYTE) {
+        text.push_back(static_cast<char>(c - INVALID_BYTE));
+      } else {
+        append_char(text, static_cast<char32_t>(c));
+      }
+    } else {
+      text.push_back(static_cast<char>(c));
+    }
+  }
   // True when `text` holds something and `more` bytes would take it past the
   // bound: the record is then handed out first.
   bool full(const std::string& text, std::size_t more) const {
@@ -105,10 +175,15 @@ class WordReader {
   // The marker from the byte after its marker character on, then the field
   // it skips: true when the record ended in them (at the end of the input,
   // or cut with resume_ saying where to go on).
+  template <bool U>
   bool read_marker(std::string& format);
+  template <bool U>
   bool skip_field(std::string& format);
   // The trailing part from `c` (already read) on, appended to `text`.
+  template <bool U>
   void read_trailing(int c, std::string& text);
+  template <bool U>
+  void fold_case(WordRecord& record);
 
   // Where the next record goes on when the previous one was cut at the bound.
   enum class Resume : std::uint8_t { LEADING, MARKER, SKIPPED_FIELD, TRAILING };
@@ -120,12 +195,21 @@ class WordReader {
   // Consumes the bytes from the current position while their class masked
   // with `mask` equals `want`, appending them to `text`; stops at the end of
   // the buffer. The last byte taken can still be pushed back.
-  // Takes at most `most` bytes.
+  // Takes at most `most` bytes. A UTF-8 reader takes only bytes below 128
+  // here: the caller's loop reads the other characters one at a time.
+  template <bool U>
   void take_run(std::uint8_t mask, std::uint8_t want, std::string& text,
                 std::size_t most = static_cast<std::size_t>(-1)) {
     const std::size_t start = pos_;
     const std::size_t stop = len_ - pos_ > most ? pos_ + most : len_;
-    while (pos_ < stop && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
+    if constexpr (U) {
+      while (pos_ < stop && buffer_[pos_] < 0x80 && (char_class_[buffer_[pos_]] & mask) == want)
+        ++pos_;
+      if (pos_ - start >= 2) last_length_ = {1, 1};
+      if (pos_ - start == 1) last_length_ = {1, last_length_[0]};
+    } else {
+      while (pos_ < stop && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
+    }
     text.append(reinterpret_cast<const char*>(buffer_.get()) + start, pos_ - start);
   }
 
@@ -134,10 +218,20 @@ class WordReader {
   WordReaderStreams streams_;
   CaseMap case_map_;
   ChangeScratch scratch_;
+  // UTF-8: bytes 128 up are no characters of their own, so they have no
+  // class here; wide_class looks at the characters from 128 up.
   std::array<std::uint8_t, 256> char_class_{};
+  std::vector<char32_t> wide_word_chars_;  // sorted \wfc additions from 128 up
+  std::vector<char32_t> wide_bar_codes_;   // sorted
+  std::array<std::uint32_t, 2> last_length_{1, 1};  // of the last two characters read
+  long newlines_dropped_ = 0;  // in the bytes that left the buffer
+  bool invalid_noted_ = false;
+  std::string fold_scratch_;
+  NfcBuffer nfc_;
   // The marker and bar characters, or NONE when switched off.
   int marker_char_;
   int bar_;
+  bool utf8_;
   std::size_t limit_;
   // The marker being read, kept up to one byte more than the longest listed
   // marker: a longer one matches none.

@@ -6,6 +6,11 @@ together record by record: the format text, the word with its capitals
 restored from the \\c code, and the trailing text (a single blank where a
 record with a word has no \\n field). The result must equal the input byte
 for byte.
+
+With --utf8 the run is made UTF-8 (\\encoding UTF-8 added to the control
+file) and reads --text in place of the example's text; capitals are then
+restored character by character with the simple case mappings, the first
+letter of a code-1 word in title case.
 """
 import argparse
 import os
@@ -46,6 +51,31 @@ def restore_capitals(word, code):
     return bytes(letters)
 
 
+def simple(mapped, ch):
+    return mapped if len(mapped) == 1 else ch
+
+
+def is_cased(ch):
+    return simple(ch.lower(), ch) != ch or simple(ch.upper(), ch) != ch
+
+
+def restore_capitals_utf8(word, code):
+    if code == 0:
+        return word
+    chars = list(word.decode("utf-8"))
+    letters = [i for i, ch in enumerate(chars) if is_cased(ch)]
+    if code == 2:
+        wanted = letters
+    elif code == 1:
+        wanted = letters[:1]
+    else:
+        wanted = [i for n, i in enumerate(letters[:13]) if code & (1 << (n + 2))]
+    for i in wanted:
+        ch = chars[i]
+        chars[i] = simple(ch.title(), ch) if code == 1 else simple(ch.upper(), ch)
+    return "".join(chars).encode("utf-8")
+
+
 def parse_records(data):
     records = []
     for chunk in data.split(b"\n\n"):
@@ -64,12 +94,13 @@ def parse_records(data):
     return records
 
 
-def rebuild(records):
+def rebuild(records, utf8):
+    restore = restore_capitals_utf8 if utf8 else restore_capitals
     text = bytearray()
     for fields in records:
         text += unescape(fields.get(b"\\f", b""))
         if b"\\w" in fields:
-            text += restore_capitals(fields[b"\\w"], int(fields.get(b"\\c", b"0")))
+            text += restore(fields[b"\\w"], int(fields.get(b"\\c", b"0")))
             text += unescape(fields[b"\\n"]) if b"\\n" in fields else b" "
     return bytes(text)
 
@@ -78,10 +109,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--examples", required=True)
+    parser.add_argument("--utf8", action="store_true")
+    parser.add_argument("--text")
     opts = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="varno-rebuild-") as work:
         for name in os.listdir(opts.examples):
             shutil.copy(os.path.join(opts.examples, name), work)
+        if opts.utf8:
+            with open(os.path.join(work, "tiru.ctl"), "ab") as f:
+                f.write(b"\\encoding UTF-8\n")
+        if opts.text:
+            shutil.copy(opts.text, os.path.join(work, "tiru.txt"))
         proc = subprocess.run([os.path.abspath(opts.program), "-w", "-x", "tiru", "-i", "tiru.txt",
                                "-o", "tiru.db"], cwd=work, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -93,7 +131,7 @@ def main():
         with open(os.path.join(work, "tiru.txt"), "rb") as f:
             original = f.read()
         with open(os.path.join(work, "tiru.db"), "rb") as f:
-            rebuilt = rebuild(parse_records(f.read()))
+            rebuilt = rebuild(parse_records(f.read()), opts.utf8)
     if rebuilt != original:
         print("rebuilt text differs from the input")
         print("input:   %r" % original)
