@@ -143,10 +143,6 @@ void open_closed_standard_descriptors() {
   }
 }
 
-bool confirm_overwrite(const std::string& name, FileDialogue& dialogue) {
-  return ask_overwrite(name, dialogue) == Consent::Yes;
-}
-
 namespace {
 
 // The dialogue of ufopen, with `try_open` (path, name, mode) opening a file
@@ -235,12 +231,6 @@ bool ufopen_output(std::string& name, FileDialogue& dialogue, OutputFile& output
                           [&](const std::string& path, const std::string& answer, const char*) {
                             return output.open(path, answer);
                           });
-}
-
-bool remove_regular_file(const std::string& name) {
-  const std::string path = device_path(name);
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0;
 }
 
 void report_output_failure(OutputFile& output, const char* facility, std::FILE* messages) {

@@ -96,12 +96,6 @@ inline constexpr std::string_view STANDARD_STREAM = "-";
 // receives what the program writes to a standard stream.
 void open_closed_standard_descriptors();
 
-// True when `name` may be written: it does not exist, is not a regular file
-// or block device (devices, terminals and pipes lose nothing), is a reserved
-// device name, the dialogue overwrites without asking, or the user answers Y
-// or y on the console.
-bool confirm_overwrite(const std::string& name, FileDialogue& dialogue);
-
 // Removes every line feed at the end of `text`, in place, and returns it.
 std::string& strip_newlines(std::string& text);
 
@@ -112,10 +106,6 @@ bool is_reserved_device_name(std::string_view name);
 // for "NUL"/"nul", the controlling terminal for "CON"/"con", otherwise the
 // name itself. Both '/' and '\' separate folders; '\' becomes '/'.
 std::string device_path(std::string_view name);
-
-// Deletes `name` when it is a regular file; never a device, a folder or a
-// pipe. True when the file was deleted.
-bool remove_regular_file(const std::string& name);
 
 // Writes "\n?%s-F-Output file error (disk may be full) -- " with `facility`
 // to `messages`, gives the output up and names what became of it: "%s

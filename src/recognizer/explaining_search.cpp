@@ -47,8 +47,7 @@ std::string stopped_line(std::uint64_t steps) {
 
 ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer,
                                    std::uint64_t max_steps)
-    : language_(language),
-      rules_(language.rules),
+    : rules_(language.rules),
       lexicon_(language.lexicon),
       recognizer_(recognizer),
       quiet_(std::fopen("/dev/null", "w")),

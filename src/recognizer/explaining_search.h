@@ -103,9 +103,7 @@ class ExplainingSearch {
   std::string reason(std::size_t input, const Stop& why) const;
   std::string rule_text(int rule) const;
   std::string place(std::size_t input, bool consumes) const;
-  void add_line(std::string line);
 
-  const Language& language_;
   const RuleSet& rules_;
   const Lexicon& lexicon_;
   const Recognizer& recognizer_;

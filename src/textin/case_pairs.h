@@ -77,7 +77,6 @@ class CaseMap {
 
   bool is_word_letter(unsigned char c) const { return (flags_[c] & LETTER) != 0; }
   bool is_upper_letter(unsigned char c) const { return (flags_[c] & UPPER) != 0; }
-  unsigned char to_lower_letter(unsigned char c) const { return lower_[c]; }
 
   // Returns the capitalisation code of `word` and lower-cases it in place.
   // With `note_capitals` off the code is 0 and the word is left as it is.
