@@ -18,9 +18,9 @@ constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 }  // namespace
 
-int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, RunSettings& settings,
-                            WordToolOptions& options, int error_fd) {
-  const std::string letters = std::string("c:x:ru") + spec.own_option;
+int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& tool,
+                            RunSettings& settings, WordToolOptions& options, int error_fd) {
+  const std::string letters = std::string("c:x:ru") + tool.own_option;
   OptionScanner scanner(error_fd);
   int errors = 0;
   for (int letter; (letter = scanner.next_option(argc, argv, letters.c_str())) != OPTIONS_END;) {
@@ -32,7 +32,7 @@ int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, Ru
       options.raw = true;
     } else if (letter == 'u') {
       options.unbuffered = true;
-    } else if (letter == spec.own_option) {
+    } else if (letter == tool.own_option) {
       options.own = true;
     } else if (letter == OPTION_HELP) {
       options.show_help = true;
@@ -83,20 +83,19 @@ void write_fields(std::FILE* out, std::string_view first, std::string_view secon
   put_char(out, '\n');
 }
 
-int run_word_tool(int argc, char* argv[], const WordToolSpec& spec, MakeItemTool make) {
+int run_word_tool(int argc, char* argv[], const WordToolDescription& tool, MakeItemTool make) {
   install_out_of_memory_handler();
   ProgramState state;
   WordToolOptions options;
-  if (parse_word_tool_options(argc, argv, spec, state.settings, options) > 0) {
-    std::fputs(spec.usage, stderr);
+  if (parse_word_tool_options(argc, argv, tool, state.settings, options) > 0) {
+    std::fputs(tool.usage, stderr);
     return 2;
   }
   if (options.show_help || options.show_version) {
     if (options.show_help) {
-      std::fputs(spec.usage, stdout);
+      std::fputs(tool.usage, stdout);
     } else {
-      std::fprintf(stdout, "%s %d.%d.%d\n", spec.name, VERSION_MAJOR, VERSION_MINOR,
-                   VERSION_PATCH);
+      std::fprintf(stdout, "%s %d.%d.%d\n", tool.name, VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
@@ -106,15 +105,15 @@ int run_word_tool(int argc, char* argv[], const WordToolSpec& spec, MakeItemTool
   if (!options.unbuffered) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
 
   if (const int status = start_up_quietly(state, stderr)) return status;
-  const std::unique_ptr<ItemTool> tool = make(state, options, stderr);
+  const std::unique_ptr<ItemTool> worker = make(state, options, stderr);
   ItemSource source(options, stdin);
   std::string item;
   while (source.next(item)) {
-    tool->process(item, stdout);
+    worker->process(item, stdout);
     if (options.unbuffered) std::fflush(stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: cannot write the results to standard output\n", spec.name);
+    std::fprintf(stderr, "%s: cannot write the results to standard output\n", tool.name);
     return 1;
   }
   return 0;

@@ -19,16 +19,16 @@
 
 namespace varno {
 
-struct WordToolSpec {
+struct WordToolDescription {
   const char* name;   // the program's name, for its last message
   char own_option;    // the tool's own switch: 'e' (lookup) or 'a' (generate)
   const char* usage;  // the whole usage text
 };
 
 struct WordToolOptions {
-  bool raw = false;         // -r
-  bool unbuffered = false;  // -u, or standard input is a terminal
-  bool own = false;         // the tool's own switch
+  bool raw = false;           // -r
+  bool unbuffered = false;    // -u, or standard input is a terminal
+  bool own = false;           // the tool's own switch
   bool show_help = false;     // --help: the usage text on standard output
   bool show_version = false;  // --version
   bool from_arguments = false;
@@ -38,8 +38,8 @@ struct WordToolOptions {
 // Scans "c:x:ru", the tool's own letter, --help and --version; -c and -x fill `settings` as
 // they do for varno. Returns the number of bad options, each reported on
 // `error_fd` as varno reports its own.
-int parse_word_tool_options(int argc, char* argv[], const WordToolSpec& spec, RunSettings& settings,
-                            WordToolOptions& options, int error_fd = 2);
+int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& tool,
+                            RunSettings& settings, WordToolOptions& options, int error_fd = 2);
 
 // The items: each argument, or else each line of a stream without its line
 // end (a line feed, and a carriage return before it). A last line without a
@@ -77,7 +77,7 @@ using MakeItemTool = std::unique_ptr<ItemTool> (*)(const ProgramState& state,
 
 // The whole program of a word tool: options, start-up, every item in turn.
 // Returns the exit status.
-int run_word_tool(int argc, char* argv[], const WordToolSpec& spec, MakeItemTool make);
+int run_word_tool(int argc, char* argv[], const WordToolDescription& tool, MakeItemTool make);
 
 // Writes "ITEM\t+?\n" and such lines: the byte strings joined by tabs, then
 // a line feed.

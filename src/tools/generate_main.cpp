@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr varno::WordToolSpec GENERATE{
+constexpr varno::WordToolDescription GENERATE{
     "varno-generate", 'a',
     "Usage:  varno-generate [-c char] [-x ctlfile] [-a] [-r] [-u] [form...]\n"
     "    -c char      make char the comment character (default is ;)\n"

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr varno::WordToolSpec LOOKUP{
+constexpr varno::WordToolDescription LOOKUP{
     "varno-lookup", 'e',
     "Usage:  varno-lookup [-c char] [-x ctlfile] [-e] [-r] [-u] [word...]\n"
     "    -c char      make char the comment character (default is ;)\n"
