@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "driver/program.h"
@@ -18,6 +19,17 @@ void write_all(int fd, const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+// The value of -j: a decimal number from 1 to MAX_THREADS, or 0 for none.
+int thread_count(const char* value) {
+  int n = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = n * 10 + (*p - '0');
+    if (n > MAX_THREADS) return 0;
+  }
+  return n;
 }
 
 }  // namespace
@@ -108,6 +120,16 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
       case 't': settings.trace = true; break;
       case 'w': settings.write_word_field = true; break;
       case 'f': settings.overwrite_output = true; break;
+      case 'j':
+        settings.threads = thread_count(value);
+        if (settings.threads == 0) {
+          const char* program = (argc > 0 && argv[0]) ? argv[0] : "varno";
+          write_all(error_fd, program, std::strlen(program));
+          constexpr std::string_view message = ": bad number of threads\n";
+          write_all(error_fd, message.data(), message.size());
+          ++errors;
+        }
+        break;
       case OPTION_HELP: settings.show_help = true; break;
       case OPTION_VERSION: settings.show_version = true; break;
       default: ++errors; break;
@@ -128,7 +150,8 @@ void print_usage(std::FILE* out) {
       "    -i infile    specify the input data file\n"
       "    -o outfile   specify the output file\n"
       "    -l logfile   specify the TALVENOR log file (default is none)\n"
-      "    -f           overwrite the output file without asking (default is to ask)\n",
+      "    -f           overwrite the output file without asking (default is to ask)\n"
+      "    -j threads   analyse with this many threads (default is one a CPU)\n",
       out);
 }
 

@@ -11,7 +11,7 @@ inline constexpr int OPTIONS_END = -1;
 // The two long options, each recognised only as a whole argument.
 inline constexpr int OPTION_HELP = 0x100;     // --help
 inline constexpr int OPTION_VERSION = 0x101;  // --version
-inline constexpr const char* OPTION_STRING = "c:i:x:o:l:twf";
+inline constexpr const char* OPTION_STRING = "c:i:x:o:l:twfj:";
 
 // Scans options the traditional way: letters may share one argument (-tw),
 // an option's argument may follow its letter (-cX) or be the next argument
@@ -44,7 +44,8 @@ class OptionScanner {
 
 // Fills the command-line group of `settings` (--help and --version set
 // `show_help` and `show_version`). Returns the number of bad options; every
-// one of them has been reported.
+// one of them has been reported, a value of -j other than 1 to MAX_THREADS
+// as the program name and ": bad number of threads\n".
 int parse_options(int argc, char* const argv[], RunSettings& settings,
                   int error_fd = 2);
 

@@ -11,6 +11,9 @@
 
 namespace varno {
 
+// The most threads a run analyses with.
+inline constexpr int MAX_THREADS = 16;
+
 struct RunSettings {
   // From the command line.
   int comment_char = ';';  // a byte value 0-255
@@ -21,6 +24,7 @@ struct RunSettings {
   bool trace = false;
   bool write_word_field = false;
   bool overwrite_output = false;  // -f: no question before an output file is replaced
+  int threads = 0;                // -j: 1 to MAX_THREADS, or 0 for one a CPU
   bool show_help = false;         // --help
   bool show_version = false;      // --version
 

@@ -6,6 +6,8 @@
 #include "common/file_opener.h"
 #include "common/stream_write.h"
 #include "driver/log_file.h"
+#include "driver/parallel_loop.h"
+#include "driver/progress_marks.h"
 #include "driver/start_up.h"
 #include "output/record_writer.h"
 #include "recognizer/recognizer.h"
@@ -16,17 +18,7 @@ namespace varno {
 
 namespace {
 
-constexpr int DOTS_PER_LINE = 79;
 constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
-
-// "AF: %s [%s]\n"; a string ends at its first NUL there, as printf would end it.
-void write_failure(std::FILE* stream, const WordRecord& record) {
-  put_bytes(stream, "AF: ");
-  put_bytes(stream, std::string_view(record.word.c_str()));
-  put_bytes(stream, " [");
-  put_bytes(stream, std::string_view(record.analysis_form.c_str()));
-  put_bytes(stream, "]\n");
-}
 
 // The files start-up read, by name, which the log must never replace.
 std::vector<std::string> files_read(const ProgramState& state) {
@@ -39,22 +31,15 @@ std::vector<std::string> files_read(const ProgramState& state) {
   return names;
 }
 
-}  // namespace
-
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams) {
-  ResultCache cache(RESULT_CACHE_ENTRIES);
-  return process_words(state, dialogue, streams, cache);
-}
-
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams, ResultCache& cache) {
+// Opens the input, the output and the log. 0, or the exit status when a
+// file could not be opened.
+int open_files(ProgramState& state, FileDialogue& dialogue, const WordLoopStreams& streams,
+               FilePtr& input, OutputFile& output) {
   RunSettings& settings = state.settings;
-  const TextControl& text_control = state.text_control;
   std::string input_name = settings.input_file.value_or("");
   const bool standard_input = input_name == STANDARD_STREAM;
-  FilePtr input = standard_input ? standard_stream(STDIN_FILENO, "r")
-                                 : ufopen(input_name, "r", dialogue);
+  input = standard_input ? standard_stream(STDIN_FILENO, "r")
+                         : ufopen(input_name, "r", dialogue);
   if (!input) return 2;
   settings.input_file = input_name;
   // Standard input holds the text: a missing output name is asked for on
@@ -62,7 +47,6 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   FileDialogue output_dialogue = dialogue;
   if (standard_input) output_dialogue.in = nullptr;
   std::string output_name = settings.output_file.value_or("");
-  OutputFile output;
   if (output_name == STANDARD_STREAM) {
     FilePtr stream = standard_stream(STDOUT_FILENO, "w");
     if (!stream) return 2;
@@ -78,16 +62,26 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   if (settings.log_file_name)
     settings.log_stream = open_log(*settings.log_file_name, files_read(state), input.get(),
                                    output, streams.err);
+  return 0;
+}
+
+// The input's name in the reader's messages.
+const char* input_shown(const RunSettings& settings) {
+  return settings.input_file == STANDARD_STREAM ? "standard input" : settings.input_file->c_str();
+}
+
+void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile& output,
+                              const WordLoopStreams& streams, ResultCache& cache) {
+  RunSettings& settings = state.settings;
   std::FILE* log = settings.log_stream.get();
-  const char marker = static_cast<char>(text_control.ambiguity_marker);
+  const char marker = static_cast<char>(state.text_control.ambiguity_marker);
   Recognizer recognizer(state.language);
-  WordReader reader(input.get(), text_control,
-                    {streams.err, streams.out, streams.count_at_end,
-                     standard_input ? "standard input" : input_name.c_str()});
+  WordReader reader(input, state.text_control,
+                    {streams.err, streams.out, streams.count_at_end, input_shown(settings)});
   WordRecord record;
   RecognitionResults results;
   ChangeScratch scratch;
-  int dots = 0;
+  ProgressMarks progress;
 
   while (reader.next_word(record)) {
     if (record.has_word()) {
@@ -99,18 +93,11 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
       }
       take_results(results, record);
       if (!record.analyses.empty()) {
-        if (dots == DOTS_PER_LINE) {
-          put_char(streams.err, '\n');
-          dots = 0;
-        }
-        put_char(streams.err, '.');
-        ++dots;
+        progress.analysed(streams.err);
       } else {
-        if (dots != 0) put_char(streams.err, '\n');
-        write_failure(streams.err, record);
+        progress.failed(streams.err, record);
         if (streams.copy_failures) write_failure(streams.out, record);
         if (log) write_failure(log, record);
-        dots = 0;
       }
       apply_result_changes(record, settings, scratch, streams.out);
       if (log && drop_failed_log(settings.log_stream, *settings.log_file_name, streams.err))
@@ -118,14 +105,43 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
     }
     dtbout(record, output, settings.write_word_field, marker, streams.err);
   }
-  if (log) {
-    std::fflush(log);
+}
+
+int finish_files(RunSettings& settings, OutputFile& output, const WordLoopStreams& streams) {
+  if (settings.log_stream) {
+    std::fflush(settings.log_stream.get());
     drop_failed_log(settings.log_stream, *settings.log_file_name, streams.err);
   }
   // The last records may still sit in the buffer: a failure to write them
   // must not pass for success.
   finish_output(output, "DTBOUT", streams.err);
   return 0;
+}
+
+}  // namespace
+
+int process_words(ProgramState& state, FileDialogue& dialogue,
+                  const WordLoopStreams& streams) {
+  const int workers = worker_count(state.settings.threads, state.settings.trace);
+  if (workers == 1) {
+    ResultCache cache(RESULT_CACHE_ENTRIES);
+    return process_words(state, dialogue, streams, cache);
+  }
+  FilePtr input;
+  OutputFile output;
+  if (const int status = open_files(state, dialogue, streams, input, output)) return status;
+  process_words_parallel(state, input.get(), input_shown(state.settings), output, streams,
+                         workers, state.settings.threads > 1);
+  return finish_files(state.settings, output, streams);
+}
+
+int process_words(ProgramState& state, FileDialogue& dialogue,
+                  const WordLoopStreams& streams, ResultCache& cache) {
+  FilePtr input;
+  OutputFile output;
+  if (const int status = open_files(state, dialogue, streams, input, output)) return status;
+  process_words_one_thread(state, input.get(), output, streams, cache);
+  return finish_files(state.settings, output, streams);
 }
 
 }  // namespace varno

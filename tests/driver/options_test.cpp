@@ -125,5 +125,35 @@ TEST(ParseOptions, FillsSettingsAndCountsErrors) {
   EXPECT_FALSE(defaults.control_file);
 }
 
+// -j takes 1 to 16 written in decimal digits; anything else is one error,
+// reported on the error descriptor, and leaves the default.
+TEST(ParseOptions, ThreadCount) {
+  struct Case {
+    const char* value;
+    int threads;  // 0: refused
+  };
+  const Case cases[] = {{"1", 1},  {"16", 16}, {"8", 8},  {"08", 8}, {"0", 0},  {"17", 0},
+                        {"-2", 0}, {"4x", 0},  {"", 0},   {" 4", 0}, {"999999999999", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<std::string> args = {"varno", "-j", c.value};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    RunSettings settings;
+    const int errors = parse_options(static_cast<int>(args.size()), argv.data(), settings, fds[1]);
+    close(fds[1]);
+    char buffer[128] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    EXPECT_EQ(settings.threads, c.threads);
+    EXPECT_EQ(errors, c.threads == 0 ? 1 : 0);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
+              c.threads == 0 ? "varno: bad number of threads\n" : "");
+  }
+}
+
 }  // namespace
 }  // namespace varno
