@@ -1,16 +1,33 @@
 #include "recognizer/result_cache.h"
 
 #include <functional>
+#include <limits>
 
 namespace varno {
 
-ResultCache::ResultCache(std::size_t capacity) : slots_(capacity) {
+ResultCache::ResultCache(std::size_t capacity, Admission admission) : slots_(capacity) {
   if (capacity == 0) return;
   // At most half the index is ever filled, which keeps the probes short.
   std::size_t positions = 2;
   while (positions < 2 * capacity) positions *= 2;
   index_.assign(positions, EMPTY);
   mask_ = positions - 1;
+  // Two tags an entry: a word repeated within about that many distinct
+  // words is still remembered at its second sighting.
+  if (admission == Admission::SECOND_SIGHTING) {
+    seen_.assign(positions, 0);
+    seen_mask_ = positions - 1;
+  }
+}
+
+bool ResultCache::seen_before(std::size_t hash) {
+  // The tag takes the high bits, the position the low ones.
+  const auto tag =
+      static_cast<std::uint16_t>((hash >> (std::numeric_limits<std::size_t>::digits - 16)) | 1u);
+  std::uint16_t& held = seen_[hash & seen_mask_];
+  if (held == tag) return true;
+  held = tag;
+  return false;
 }
 
 std::size_t ResultCache::position_of(std::string_view form, std::size_t hash) const {
@@ -66,6 +83,9 @@ void ResultCache::store(std::string_view form, const RecognitionResults& results
   std::size_t bytes = form.size();
   for (const RecognitionResult& r : results) bytes += 2 + r.lexical_form.size() + r.gloss.size();
   if (bytes > MAX_ENTRY_BYTES) return;
+  const std::size_t hash = std::hash<std::string_view>{}(form);
+  // While slots are free, filing costs no eviction: every word is filed.
+  if (used_ == slots_.size() && !seen_.empty() && !seen_before(hash)) return;
 
   // The clock hand: a slot used since its last pass gets one more round.
   while (slots_[hand_].filled && slots_[hand_].used) {
@@ -80,7 +100,7 @@ void ResultCache::store(std::string_view form, const RecognitionResults& results
   } else {
     ++used_;
   }
-  slot.hash = std::hash<std::string_view>{}(form);
+  slot.hash = hash;
   slot.entry.assign(form);
   slot.form_length = static_cast<std::uint16_t>(form.size());
   slot.result_count = static_cast<std::uint16_t>(results.size());

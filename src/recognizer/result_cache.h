@@ -10,6 +10,13 @@
 // keeps its string's storage when it is overwritten, so a warm cache
 // allocates little.
 //
+// Most words of a text are met once, and filing each of them would cost
+// more than the repeats save (and push the repeats out), so by default a
+// full cache files a word only on its second sighting: a small table of
+// hash tags remembers the words offered once. While slots are free every
+// word is filed, as that evicts nothing. A tag that collides only files a
+// word early, and a tag overwritten only files it late: no result changes.
+//
 // The cache knows nothing of messages: the caller stores only the results of
 // calls that wrote nothing, and uses the cache only when the trace is off.
 #pragma once
@@ -29,8 +36,12 @@ inline constexpr std::size_t RESULT_CACHE_ENTRIES = 65536;
 
 class ResultCache {
  public:
+  // When store() files a word once the cache is full: on its second
+  // sighting, or at once.
+  enum class Admission : std::uint8_t { SECOND_SIGHTING, FIRST_SIGHTING };
+
   // Room for `capacity` entries; 0 makes a cache that never holds anything.
-  explicit ResultCache(std::size_t capacity);
+  explicit ResultCache(std::size_t capacity, Admission admission = Admission::SECOND_SIGHTING);
 
   // When `form` is filed: replaces the contents of `results` with its
   // results, in their order, and returns true. Otherwise returns false and
@@ -38,7 +49,9 @@ class ResultCache {
   bool find(std::string_view form, RecognitionResults& results);
 
   // Files a copy of `results` under `form`, which must not be filed yet;
-  // evicts an entry when the cache is full. Too large entries are not filed.
+  // evicts an entry when the cache is full. Too large entries are not
+  // filed, nor, with SECOND_SIGHTING and no free slot, a form not offered
+  // before.
   void store(std::string_view form, const RecognitionResults& results);
 
   std::size_t size() const { return used_; }
@@ -64,11 +77,18 @@ class ResultCache {
   // The index position holding `form`, or the empty position where it would go.
   std::size_t position_of(std::string_view form, std::size_t hash) const;
   void erase_position(std::size_t position);
+  // True when the form with this hash was offered before (or its tag
+  // collides); otherwise notes it and returns false.
+  bool seen_before(std::size_t hash);
 
   std::vector<Slot> slots_;
   // Open addressing with linear probing: slot numbers, EMPTY for none.
   std::vector<std::uint32_t> index_;
   std::size_t mask_ = 0;
+  // The forms offered once: a 16-bit tag of the hash (never 0) at the
+  // position the hash picks; empty with FIRST_SIGHTING.
+  std::vector<std::uint16_t> seen_;
+  std::size_t seen_mask_ = 0;
   std::size_t hand_ = 0;
   std::size_t used_ = 0;
   std::size_t hits_ = 0;

@@ -10,6 +10,9 @@
 namespace varno {
 namespace {
 
+// The tests of what the cache holds file a word at its first offer.
+constexpr ResultCache::Admission AT_ONCE = ResultCache::Admission::FIRST_SIGHTING;
+
 RecognitionResults results_for(const std::string& form) {
   return {{form + "+lex", form + "+GLOSS"}, {form, form}};
 }
@@ -23,7 +26,7 @@ std::optional<RecognitionResults> found(ResultCache& cache, std::string_view for
 }
 
 TEST(ResultCache, FindsWhatWasStoredAndNothingElse) {
-  ResultCache cache(4);
+  ResultCache cache(4, AT_ONCE);
   EXPECT_FALSE(found(cache, "kelu"));
   cache.store("kelu", results_for("kelu"));
   cache.store("zorba", {});  // a word without analysis is worth keeping too
@@ -37,14 +40,14 @@ TEST(ResultCache, FindsWhatWasStoredAndNothingElse) {
 }
 
 TEST(ResultCache, CapacityZeroHoldsNothing) {
-  ResultCache cache(0);
+  ResultCache cache(0, AT_ONCE);
   cache.store("kelu", results_for("kelu"));
   EXPECT_FALSE(found(cache, "kelu"));
   EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST(ResultCache, KeepsNoEntryLargerThanTheLimit) {
-  ResultCache cache(4);
+  ResultCache cache(4, AT_ONCE);
   // The form, both strings and a length byte for each string.
   const std::string form(ResultCache::MAX_ENTRY_BYTES / 2 - 1, 'a');
   cache.store(form, {{form, "GG"}});  // one byte over
@@ -59,7 +62,7 @@ TEST(ResultCache, KeepsNoEntryLargerThanTheLimit) {
 }
 
 TEST(ResultCache, EvictsTheFirstEntryNotUsedSinceTheHandPassed) {
-  ResultCache cache(2);
+  ResultCache cache(2, AT_ONCE);
   cache.store("a", results_for("a"));
   cache.store("b", results_for("b"));
   ASSERT_TRUE(found(cache, "a"));  // "a" gets a second round
@@ -73,10 +76,27 @@ TEST(ResultCache, EvictsTheFirstEntryNotUsedSinceTheHandPassed) {
   EXPECT_EQ(cache.size(), 2u);
 }
 
+TEST(ResultCache, AFullCacheFilesAWordOnlyOnItsSecondSighting) {
+  ResultCache cache(2);
+  cache.store("a", results_for("a"));  // free slots take every word
+  cache.store("b", results_for("b"));
+  ASSERT_TRUE(found(cache, "a"));
+  ASSERT_TRUE(found(cache, "b"));
+  cache.store("kelu", results_for("kelu"));
+  cache.store("zorba", results_for("zorba"));
+  EXPECT_FALSE(found(cache, "kelu"));
+  EXPECT_FALSE(found(cache, "zorba"));
+  EXPECT_TRUE(found(cache, "a"));
+  cache.store("kelu", results_for("kelu"));
+  ASSERT_TRUE(found(cache, "kelu"));
+  EXPECT_EQ(*found(cache, "kelu"), results_for("kelu"));
+  EXPECT_EQ(cache.size(), 2u);
+}
+
 // Many evictions through a small index: every form found must carry its own
 // results, and what is held never exceeds the capacity.
 TEST(ResultCache, ChurnNeverMixesEntriesUp) {
-  ResultCache cache(8);
+  ResultCache cache(8, AT_ONCE);
   std::mt19937 random(9);
   std::map<std::string, bool> stored;
   for (int i = 0; i < 20000; ++i) {
