@@ -201,7 +201,7 @@ bool WordReader::read_marker(std::string& format) {
   resume_ = Resume::LEADING;
   int n;
   while ((n = get<U>()) != END && !(n < 128 && is_white(static_cast<char>(n))) && n != marker_char_) {
-    if (full(format, 1)) {
+    if (full(format, width<U>(n))) {
       unget<U>();
       resume_ = Resume::MARKER;
       return true;
@@ -215,7 +215,7 @@ bool WordReader::read_marker(std::string& format) {
       marker_listed(marker_, control_.exclude_markers);
   if (!skipped || n != marker_char_) {
     // Read again after a cut, this byte ends the marker once more.
-    if (full(format, 1)) {
+    if (full(format, width<U>(n))) {
       unget<U>();
       resume_ = Resume::MARKER;
       return true;
@@ -240,7 +240,7 @@ bool WordReader::skip_field(std::string& format) {
       unget<U>();
       return false;
     }
-    if (full(format, 1)) {
+    if (full(format, width<U>(n))) {
       unget<U>();
       resume_ = Resume::SKIPPED_FIELD;
       return true;
@@ -275,7 +275,7 @@ bool WordReader::read_word(WordRecord& record) {
     c = get<U>();
     if (c == END) return !format.empty();
     if (c == marker_char_) {
-      if (full(format, 1)) {
+      if (full(format, width<U>(c))) {
         unget<U>();
         return true;
       }
@@ -287,7 +287,9 @@ bool WordReader::read_word(WordRecord& record) {
     if (c == bar_) {
       const int n = get<U>();
       // A bar code, or a byte that is no word character, joins the bar.
-      const std::size_t joined = n != END && (is_bar_code<U>(n) || !is_word_char<U>(n)) ? 2 : 1;
+      const std::size_t joined =
+          width<U>(bar_) +
+          (n != END && (is_bar_code<U>(n) || !is_word_char<U>(n)) ? width<U>(n) : 0);
       if (full(format, joined)) {
         if (n != END) unget<U>();
         unget<U>();
@@ -302,7 +304,7 @@ bool WordReader::read_word(WordRecord& record) {
       c = n;  // handled as any character, never as a marker or bar
     }
     if (is_word_char<U>(c)) break;
-    if (full(format, 1)) {
+    if (full(format, width<U>(c))) {
       unget<U>();
       return true;
     }
@@ -341,7 +343,7 @@ void WordReader::read_trailing(int c, std::string& text) {
       const int n = get<U>();
       if (n == END) break;
       if (is_bar_code<U>(n)) {
-        if (full(text, 2)) {
+        if (full(text, width<U>(bar_) + width<U>(n))) {
           unget<U>();
           unget<U>();
           resume_ = Resume::TRAILING;
@@ -355,7 +357,7 @@ void WordReader::read_trailing(int c, std::string& text) {
       unget<U>();
     }
     if (is_word_char<U>(c) || (c < 128 && is_white(static_cast<char>(c)))) break;
-    if (full(text, 1)) {
+    if (full(text, width<U>(c))) {
       unget<U>();
       resume_ = Resume::TRAILING;
       return;
@@ -365,7 +367,7 @@ void WordReader::read_trailing(int c, std::string& text) {
   }
   // ...then the white space after them.
   while (c != END && (c < 128 && is_white(static_cast<char>(c)))) {
-    if (full(text, 1)) {
+    if (full(text, width<U>(c))) {
       unget<U>();
       resume_ = Resume::TRAILING;
       return;

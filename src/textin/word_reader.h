@@ -167,6 +167,16 @@ class WordReader {
       text.push_back(static_cast<char>(c));
     }
   }
+  // The bytes that put<U> appends for `c`.
+  template <bool U>
+  static std::size_t width(int c) {
+    if constexpr (U) {
+      if (c < 0x80 || c >= INVALID_BYTE) return 1;
+      return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    } else {
+      return 1;
+    }
+  }
   // True when `text` holds something and `more` bytes would take it past the
   // bound: the record is then handed out first.
   bool full(const std::string& text, std::size_t more) const {
