@@ -44,17 +44,19 @@ class Capture {
   std::FILE* stream_;
 };
 
-void check_control(FileSystem& fs, const std::string& name, int comment_char,
+void check_control(FileSystem& fs, const std::string& name, int comment_char, bool utf8,
                    const ControlFileKind& kind, Findings& findings) {
   FilePtr in = open_grammar_file(fs, name);
   if (!in) return;
   char head[3];
-  if (std::fread(head, 1, 3, in.get()) == 3 && std::string_view(head, 3) == UTF8_BOM) {
+  const bool bom = std::fread(head, 1, 3, in.get()) == 3 && std::string_view(head, 3) == UTF8_BOM;
+  if (bom && !utf8) {
     findings.push_back({name, 1,
                         "the file starts with a byte-order mark, so its first field is passed "
                         "over; save it without one"});
   }
-  std::rewind(in.get());
+  // A UTF-8 run passes over the mark, and so does the check.
+  if (!(bom && utf8)) std::rewind(in.get());
   Findings found = check_control_file(in.get(), name, comment_char, kind);
   findings.insert(findings.end(), found.begin(), found.end());
 }
@@ -78,8 +80,12 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   RealFileSystem fs;
   if (status != 0) {
     if (request.dot_rule || request.dot_lexicon) return NOT_LOADED;
-    LanguageFiles files{settings.control_file.value_or(""), settings.text_control_file,
-                        settings.rules_file, settings.lexicon_file, settings.comment_char};
+    LanguageFiles files{settings.control_file.value_or(""),
+                        settings.text_control_file,
+                        settings.rules_file,
+                        settings.lexicon_file,
+                        settings.comment_char,
+                        settings.encoding == Encoding::UTF8};
     write_findings(out, diagnose_load_failure(fs, said, files), "note");
     return NOT_LOADED;
   }
@@ -100,9 +106,11 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   }
 
   Findings findings;
-  check_control(fs, *settings.control_file, settings.comment_char, control_file_kind(), findings);
+  const bool utf8 = settings.encoding == Encoding::UTF8;
+  check_control(fs, *settings.control_file, settings.comment_char, utf8, control_file_kind(),
+                findings);
   if (settings.text_control_file && *settings.text_control_file != "-") {
-    check_control(fs, *settings.text_control_file, settings.comment_char, text_control_kind(),
+    check_control(fs, *settings.text_control_file, settings.comment_char, utf8, text_control_kind(),
                   findings);
   }
   append(findings, check_rules(state.language.rules, *settings.rules_file));

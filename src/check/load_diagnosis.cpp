@@ -235,7 +235,7 @@ std::optional<LoaderError> last_loader_error(std::string_view messages) {
 Findings diagnose_load_failure(FileSystem& fs, std::string_view messages,
                                const LanguageFiles& files) {
   Findings notes;
-  if (messages.find("byte-order mark") == std::string_view::npos) {
+  if (!files.utf8 && messages.find("byte-order mark") == std::string_view::npos) {
     for (const std::optional<std::string>& file :
          {std::optional<std::string>(files.control_file), files.text_control_file, files.rules_file,
           files.lexicon_file}) {

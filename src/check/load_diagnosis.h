@@ -30,12 +30,13 @@ struct LanguageFiles {
   std::optional<std::string> rules_file;
   std::optional<std::string> lexicon_file;
   int comment_char = ';';
+  bool utf8 = false;  // a UTF-8 run, which passes over byte-order marks
 };
 
 // The notes for a failed load whose messages were `messages`, reading the
 // files through `fs`:
 // - a file of the language that starts with a byte-order mark (unless the
-//   messages say so already);
+//   messages say so already, or the run is a UTF-8 run);
 // - for an error in a rule, its rows that hold another number of entries
 //   than it has columns, headers of another length, or a column count that
 //   its headers and rows all disagree with;
