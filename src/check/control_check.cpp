@@ -60,6 +60,17 @@ std::vector<Field> read_fields(std::FILE* in, int comment_char) {
 
 bool is_comment_marker(std::string_view marker) { return marker.starts_with("co"); }
 
+// The first row of `table` whose marker is one letter from `marker` (two
+// for markers of more than four letters), or nullptr.
+const CodeRow* near_marker(std::string_view marker, const CodeTable& table) {
+  for (const CodeRow& row : table.rows()) {
+    const std::string_view known = row.marker.substr(1);
+    const int limit = known.size() > 4 ? 2 : 1;
+    if (edit_distance(marker, known, limit) <= limit) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const ControlFileKind& control_file_kind() { return CONTROL_KIND; }
@@ -102,15 +113,16 @@ Findings check_control_file(std::FILE* in, const std::string& file_name, int com
              marker + " is a field of " + kind.other_name + "; here it is passed over"});
         continue;
       }
-      for (const CodeRow& row : kind.table->rows()) {
-        const std::string_view known = row.marker.substr(1);
-        const int limit = known.size() > 4 ? 2 : 1;
-        if (edit_distance(field.marker, known, limit) <= limit) {
-          findings.push_back({file_name, field.line,
-                              "unknown field " + marker + " is passed over; is it " +
-                                  std::string(row.marker) + "?"});
-          break;
-        }
+      // A near marker of this file first, then one of the other file.
+      if (const CodeRow* row = near_marker(field.marker, *kind.table)) {
+        findings.push_back({file_name, field.line,
+                            "unknown field " + marker + " is passed over; is it " +
+                                std::string(row->marker) + "?"});
+      } else if (const CodeRow* other = near_marker(field.marker, *kind.other_table)) {
+        findings.push_back({file_name, field.line,
+                            "unknown field " + marker + " is passed over; is it " +
+                                std::string(other->marker) + " (a field of " + kind.other_name +
+                                ")?"});
       }
       continue;
     }

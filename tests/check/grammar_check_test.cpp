@@ -224,7 +224,8 @@ TEST(GrammarCheck, ControlFileTyposAndRepeats) {
       "\\encoding utf-8\n"                        // 6
       "\\textin DIR/t.tin\n"                      // 7
       "\\rules DIR/other.rul\n"                   // 8
-      "\\wfc -\n";                                // 9
+      "\\wfc -\n"                                 // 9
+      "\\barchr |\n";                             // 10
   grammar.text_control =
       "\\ambig %\n"  // 1
       "\\ambgi #\n"  // 2
@@ -237,6 +238,8 @@ TEST(GrammarCheck, ControlFileTyposAndRepeats) {
             "DIR/t.ctl:8: warning: \\rules is given again; only the one on line 2 counts\n"
             "DIR/t.ctl:9: warning: \\wfc is a field of the text-input control file; here it is "
             "passed over\n"
+            "DIR/t.ctl:10: warning: unknown field \\barchr is passed over; is it \\barchar (a "
+            "field of the text-input control file)?\n"
             "DIR/t.tin:2: warning: unknown field \\ambgi is passed over; is it \\ambig?\n"
             "DIR/t.tin:3: warning: \\ambig is given again; only the one on line 1 counts\n"
             "DIR/t.tin:4: warning: unknown field \\wfcc is passed over; is it \\wfc?\n");
