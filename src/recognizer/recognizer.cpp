@@ -50,6 +50,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/popcount_clones.h"
 #include "recognizer/recognition_trace.h"
 #include "recognizer/recognizer_messages.h"
 
@@ -416,7 +417,8 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   results_ = nullptr;
 }
 
-void Recognizer::search() {
+// The child look-ups of the loop count bits.
+VARNO_POPCOUNT_CLONES void Recognizer::search() {
   while (depth_ > 0) {
     // A frame resumes the step it was in and falls through the steps after.
     switch (frames_[depth_ - 1].phase) {
