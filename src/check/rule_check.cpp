@@ -87,8 +87,10 @@ Findings check_rules(const RuleSet& rules, const std::string& file_name) {
   for (const Rule& rule : rules.rules) {
     const std::string title = rule_title(rules, rule);
     const std::vector<int> columns = deciding_columns(rules, rule, pairs);
+    // A rule built without a file (as tests build them) has no row lines.
     const auto row_line = [&](int state) {
-      return rule.row_lines[static_cast<std::size_t>(state - 1)];
+      const auto row = static_cast<std::size_t>(state - 1);
+      return row < rule.row_lines.size() ? rule.row_lines[row] : rule.line;
     };
 
     if (!accepts_some_word(rules, rule, columns, pairs)) {
