@@ -68,8 +68,11 @@ constexpr std::int32_t STEP_REJECTED = -1;
 // that rules with very many state combinations cannot use up memory.
 constexpr std::size_t MAX_TRANSITIONS = std::size_t{1} << 24;
 
-// The set of a word's analyses starts this large and doubles when half full.
-constexpr std::size_t MIN_RESULT_SLOTS = 16;
+// A word's analyses are looked through one by one while there are fewer
+// than LINEAR_RESULTS; then their set starts at MIN_RESULT_SLOTS and doubles
+// when half full.
+constexpr std::size_t LINEAR_RESULTS = 8;
+constexpr std::size_t MIN_RESULT_SLOTS = 32;
 constexpr std::uint32_t EMPTY_SLOT = UINT32_MAX;
 // The memory of one word: its tables start this large; past these sizes it
 // keeps nothing more (what it holds goes on serving).
@@ -177,7 +180,6 @@ Recognizer::Recognizer(const Language& language)
     node_letters_.push_back('\0');
   }
 
-  for (const std::size_t offset : table_offset_) rule_tables_.push_back(table_.data() + offset);
   const char boundary = rules_.boundary_symbol;
   if (boundary != 0 && rules_.feasible_lexical.find(boundary) != std::string::npos) {
     boundary_pair_ = rules_.find_feasible_pair(boundary, boundary);
@@ -186,62 +188,36 @@ Recognizer::Recognizer(const Language& language)
   scratch_.resize(rule_count_);
   memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
   context_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
-}
-
-int Recognizer::find_column(const Rule& rule, char lexical, char surface) {
-  for (std::size_t c = 0; c < rule.columns.size(); ++c) {
-    const RuleColumn& column = rule.columns[c];
-    const std::string& lex = column.pairs_lexical;
-    const std::string& surf = column.pairs_surface;
-    if (lex.empty() || surf.size() != lex.size()) continue;
-    const bool single_lexical = (column.lexical_kind & KIND_SINGLE_CHARACTER) != 0;
-    const bool single_surface = (column.surface_kind & KIND_SINGLE_CHARACTER) != 0;
-    const bool set_lexical = (column.lexical_kind & KIND_SET) != 0;
-    const bool set_surface = (column.surface_kind & KIND_SET) != 0;
-    if (lex[0] == lexical && surf[0] == surface) return static_cast<int>(c);
-    if (single_lexical && set_surface && lex[0] == lexical &&
-        surf.find(surface) != std::string::npos) {
-      return static_cast<int>(c);
-    }
-    if (single_surface && set_lexical && surf[0] == surface &&
-        lex.find(lexical) != std::string::npos) {
-      return static_cast<int>(c);
-    }
-    if (set_lexical && set_surface) {
-      for (std::size_t p = 0; p < lex.size(); ++p) {
-        if (lex[p] == lexical && surf[p] == surface) return static_cast<int>(c);
-      }
-    }
-  }
-  return -1;
+  result_slots_.assign(MIN_RESULT_SLOTS, EMPTY_SLOT);
 }
 
 void Recognizer::compile_rules() {
-  const auto pairs = static_cast<std::size_t>(pair_count_);
+  // A rule set filled without its column choice holds no pair in any rule.
+  no_columns_.assign(static_cast<std::size_t>(pair_count_), NO_COLUMN);
+  std::vector<std::size_t> offsets;
   for (const Rule& rule : rules_.rules) {
     const auto states = static_cast<std::size_t>(std::max(rule.state_count, 0));
+    const auto columns = static_cast<std::size_t>(std::max(rule.column_count, 0));
     const std::size_t offset = table_.size();
-    table_offset_.push_back(offset);
-    table_.resize(offset + (states + 1) * pairs, 0);
-    for (int k = 0; k < pair_count_; ++k) {
-      const int column =
-          find_column(rule, rules_.feasible_lexical[k], rules_.feasible_surface[k]);
-      for (std::size_t s = 1; s <= states; ++s) {
-        std::int16_t next = NO_COLUMN;
-        if (column >= 0) {
-          const std::size_t at = (s - 1) * static_cast<std::size_t>(rule.column_count) +
-                                 static_cast<std::size_t>(column);
-          // A rule whose table was cut short blocks where its rows are missing.
-          next = at < rule.next_states.size() ? rule.next_states[at] : 0;
-        }
-        table_[offset + s * pairs + static_cast<std::size_t>(k)] = next;
-      }
-    }
+    offsets.push_back(offset);
+    // Row 0 is never used; a rule whose table was cut short blocks where
+    // its rows are missing.
+    table_.resize(offset + (states + 1) * columns, 0);
+    const std::size_t present = std::min(rule.next_states.size(), states * columns);
+    std::copy(rule.next_states.begin(), rule.next_states.begin() + static_cast<std::ptrdiff_t>(present),
+              table_.begin() + static_cast<std::ptrdiff_t>(offset + columns));
     final_offset_.push_back(final_.size());
     final_.push_back(0);
     for (std::size_t s = 1; s <= states; ++s) {
       final_.push_back(s - 1 < rule.final.size() && rule.final[s - 1] ? 1 : 0);
     }
+  }
+  for (std::size_t r = 0; r < rule_count_; ++r) {
+    const Rule& rule = rules_.rules[r];
+    const bool chosen = rule.pair_column.size() >= static_cast<std::size_t>(pair_count_);
+    compiled_.push_back(CompiledRule{chosen ? rule.pair_column.data() : no_columns_.data(),
+                                     table_.data() + offsets[r],
+                                     static_cast<std::size_t>(std::max(rule.column_count, 0))});
   }
 }
 
@@ -255,11 +231,7 @@ int Recognizer::step_rules(char lexical, char surface, std::span<std::int16_t> s
   for (std::size_t r = 0; r < rule_count_ && r < states.size(); ++r) {
     const int rule_number = static_cast<int>(r) + 1;
     // A pair that is not feasible lies outside every column's expansion.
-    const std::int16_t next =
-        k < 0 ? NO_COLUMN
-              : table_[table_offset_[r] + static_cast<std::size_t>(states[r]) *
-                                              static_cast<std::size_t>(pair_count_) +
-                       static_cast<std::size_t>(k)];
+    const std::int16_t next = k < 0 ? NO_COLUMN : next_state(r, states[r], k);
     if (next == NO_COLUMN) {
       report_error(err, recognizer_message(801), rule_number, byte_of(lexical), byte_of(surface));
       return rule_number;
@@ -322,8 +294,7 @@ std::int32_t Recognizer::work_out_step(std::int32_t states, int k) {
   std::int32_t result = 0;
   std::size_t r = 0;
   for (; r < rule_count_; ++r) {
-    const std::int16_t next =
-        rule_tables_[r][static_cast<std::size_t>(current[r]) * pairs + static_cast<std::size_t>(k)];
+    const std::int16_t next = next_state(r, current[r], k);
     if (next == NO_COLUMN) {
       result = -2 - static_cast<std::int32_t>(r);
       break;
@@ -388,8 +359,10 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   watch_steps_ = trace ? MAX_SEARCH_STEPS + 1 : std::min(memory_after_, MAX_SEARCH_STEPS + 1);
   // A set that grew for one word is cut back (keeping its room), so that
   // every word does not pay for emptying it.
-  result_slots_.assign(MIN_RESULT_SLOTS, EMPTY_SLOT);
-  result_hashes_.clear();
+  if (!result_hashes_.empty()) {
+    result_slots_.assign(MIN_RESULT_SLOTS, EMPTY_SLOT);
+    result_hashes_.clear();
+  }
 
   if (transitions_.size() > MAX_TRANSITIONS) reset_interned();
   if (start_states_ < 0) {
@@ -445,19 +418,26 @@ bool Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_
                             std::size_t lexical_length, std::size_t gloss_length,
                             bool by_alternation) {
   if (++steps_ >= watch_steps_) [[unlikely]] {
-    if (steps_ > MAX_SEARCH_STEPS) {
-      stop_search();
-      return true;  // the caller yields to the loop, which finds the stack empty
-    }
-    memory_on_ = true;
-    watch_steps_ = MAX_SEARCH_STEPS + 1;
-  }
-  if (memory_on_) {
-    return push_remembered(section, node, states, input, lexical_length, gloss_length,
-                           by_alternation);
+    return push_watched(section, node, states, input, lexical_length, gloss_length,
+                        by_alternation);
   }
   place_frame(section, node, states, input, lexical_length, gloss_length, by_alternation);
   return true;
+}
+
+bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int32_t states,
+                              std::size_t input, std::size_t lexical_length,
+                              std::size_t gloss_length, bool by_alternation) {
+  if (steps_ > MAX_SEARCH_STEPS) {
+    stop_search();
+    return true;  // the caller yields to the loop, which finds the stack empty
+  }
+  // The memory is on from here to the end of the word: every push comes
+  // this way.
+  memory_on_ = true;
+  watch_steps_ = 0;
+  return push_remembered(section, node, states, input, lexical_length, gloss_length,
+                         by_alternation);
 }
 
 void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
@@ -465,15 +445,6 @@ void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32
                              std::size_t gloss_length, bool by_alternation) {
   const auto index = static_cast<std::int32_t>(depth_);
   const std::int32_t outer = depth_ > 0 ? frames_[depth_ - 1].entered_at : -1;
-  std::uint32_t kept = 0;
-  if (depth_ > 0) {
-    const Frame& parent = frames_[depth_ - 1];
-    kept = parent.kept_length;
-    if (lexical_length > parent.lexical_length &&
-        lexical_[parent.lexical_length] != null_symbol_) {
-      ++kept;
-    }
-  }
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
   const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
@@ -494,8 +465,7 @@ void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32
   frame.continued = false;
   frame.by_alternation = by_alternation;
   frame.remembered = false;
-  frame.context = NO_CONTEXT_YET;
-  frame.kept_length = kept;
+  frame.context = NO_CONTEXT_YET;  // worked out when the memory needs it
 }
 
 bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
@@ -565,9 +535,30 @@ void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
 
 void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gloss) {
   RecognitionResults& results = *results_;
-  const std::size_t hash =
-      std::hash<std::string_view>{}(lexical_form) * 31 + std::hash<std::string_view>{}(gloss);
-  std::size_t mask = result_slots_.size() - 1;
+  // Most words have a few analyses, which are compared one by one: hashing
+  // them would cost more. Past that the set of their hashes finds a repeat.
+  if (results.size() < LINEAR_RESULTS) {
+    for (std::uint32_t r = 0; r < results.size(); ++r) {
+      if (results[r].lexical_form == lexical_form && results[r].gloss == gloss) {
+        if (memory_on_ && !memory_full_) found_log_.push_back(r);
+        return;
+      }
+    }
+    const auto index = static_cast<std::uint32_t>(results.size());
+    RecognitionResult& added = results.emplace_back();
+    added.lexical_form.assign(lexical_form);
+    added.gloss.assign(gloss);
+    if (memory_on_ && !memory_full_) found_log_.push_back(index);
+    return;
+  }
+  if (result_hashes_.size() < results.size()) {
+    for (std::size_t r = result_hashes_.size(); r < results.size(); ++r) {
+      result_hashes_.push_back(hash_result(results[r].lexical_form, results[r].gloss));
+      insert_result_slot(static_cast<std::uint32_t>(r));
+    }
+  }
+  const std::size_t hash = hash_result(lexical_form, gloss);
+  const std::size_t mask = result_slots_.size() - 1;
   std::size_t at = hash & mask;
   for (; result_slots_[at] != EMPTY_SLOT; at = (at + 1) & mask) {
     const std::uint32_t r = result_slots_[at];
@@ -585,14 +576,20 @@ void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gl
   result_slots_[at] = index;
   if (2 * results.size() > result_slots_.size()) {
     result_slots_.assign(2 * result_slots_.size(), EMPTY_SLOT);
-    mask = result_slots_.size() - 1;
-    for (std::uint32_t r = 0; r < results.size(); ++r) {
-      std::size_t slot = result_hashes_[r] & mask;
-      while (result_slots_[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
-      result_slots_[slot] = r;
-    }
+    for (std::uint32_t r = 0; r < results.size(); ++r) insert_result_slot(r);
   }
   if (memory_on_ && !memory_full_) found_log_.push_back(index);
+}
+
+std::size_t Recognizer::hash_result(std::string_view lexical_form, std::string_view gloss) {
+  return std::hash<std::string_view>{}(lexical_form) * 31 + std::hash<std::string_view>{}(gloss);
+}
+
+void Recognizer::insert_result_slot(std::uint32_t r) {
+  const std::size_t mask = result_slots_.size() - 1;
+  std::size_t slot = result_hashes_[r] & mask;
+  while (result_slots_[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
+  result_slots_[slot] = r;
 }
 
 void Recognizer::notice(const Notice& n) {
@@ -670,6 +667,15 @@ void Recognizer::remember(const Frame& done) {
   const RecognitionResults& results = *results_;
   if (seen_stamp_.size() < results.size()) seen_stamp_.resize(results.size(), 0);
   ++build_stamp_;
+  // The lexical text before the frame, without its NULL symbols, starts
+  // every lexical form found below it.
+  const std::size_t kept =
+      done.lexical_length -
+      (null_symbol_ == 0 ? 0
+                         : static_cast<std::size_t>(std::count(
+                               lexical_.begin(),
+                               lexical_.begin() + static_cast<std::ptrdiff_t>(done.lexical_length),
+                               null_symbol_)));
   MemoEntry entry{static_cast<std::uint32_t>(items_.size()), 0, found_ != done.found_before};
   for (std::size_t at = done.log_start; at < found_log_.size(); ++at) {
     const std::int64_t logged = found_log_[at];
@@ -683,7 +689,7 @@ void Recognizer::remember(const Frame& done) {
     if (seen_stamp_[r] == build_stamp_) continue;
     seen_stamp_[r] = build_stamp_;
     const std::string_view lexical =
-        std::string_view(results[r].lexical_form).substr(done.kept_length);
+        std::string_view(results[r].lexical_form).substr(kept);
     const std::string_view gloss = std::string_view(results[r].gloss).substr(done.gloss_length);
     const auto lexical_at = static_cast<std::uint32_t>(memo_text_.size());
     memo_text_ += lexical;

@@ -89,13 +89,11 @@ class Recognizer {
     std::int32_t node;     // a node of that section's tree, as an index into node_facts_
     std::uint64_t found_before;  // analyses found (repeats included) before this frame began
     // For the memory (frames pushed while it is on): the context id of the
-    // section entries on the path above at the same input, the start of the
-    // frame's share of the found log, the length of the lexical buffer
-    // without NULL symbols.
+    // section entries on the path above at the same input, and the start of
+    // the frame's share of the found log.
     std::int32_t context;
     std::int32_t memo_outer;  // the context of the frame's key: the one above it
     std::uint32_t log_start;
-    std::uint32_t kept_length;
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
     // path for the cycle guard.
@@ -147,8 +145,14 @@ class Recognizer {
   };
 
   void compile_rules();
-  // The first column of `rule` whose expansion holds lexical:surface, or -1.
-  static int find_column(const Rule& rule, char lexical, char surface);
+  // The state of rule r after feasible pair k from state s: 0 when the rule
+  // blocks, NO_COLUMN when no column of the rule holds the pair.
+  std::int16_t next_state(std::size_t r, std::int16_t s, int k) const {
+    const CompiledRule& rule = compiled_[r];
+    const std::int16_t column = rule.pair_column[k];
+    if (column < 0) return NO_COLUMN;
+    return rule.next[static_cast<std::size_t>(s) * rule.columns + static_cast<std::size_t>(column)];
+  }
 
   // The state vectors met so far are interned: each gets an id, and the
   // step from vector v on feasible pair k is worked out once and kept in
@@ -197,9 +201,12 @@ class Recognizer {
   HOT_INLINE bool push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
                              std::size_t input,
                              std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
-  void place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
+  HOT_INLINE void place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
                    std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
                    bool by_alternation);
+  bool push_watched(std::int32_t section, std::int32_t node, std::int32_t states,
+                    std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
+                    bool by_alternation);
   bool push_remembered(std::int32_t section, std::int32_t node, std::int32_t states,
                        std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
                        bool by_alternation);
@@ -228,6 +235,8 @@ class Recognizer {
   // Appends an analysis unless an equal one (lexical form and gloss) was
   // found before for this word, and logs it for the remembered frames.
   void add_analysis(std::string_view lexical_form, std::string_view gloss);
+  static std::size_t hash_result(std::string_view lexical_form, std::string_view gloss);
+  void insert_result_slot(std::uint32_t r);
   // Writes the lexical character at `position`; the buffer only grows.
   void write_lexical(std::size_t position, char lexical) {
     if (position >= lexical_.size()) lexical_.resize(2 * position + 16);
@@ -241,12 +250,16 @@ class Recognizer {
   char null_symbol_ = 0;
   int boundary_pair_ = -1;  // the BOUNDARY pair's index when it is feasible
 
-  // table_[table_offset_[r] + s * pair_count_ + k]: the state of rule r after
-  // feasible pair k from state s; 0 rejects, NO_COLUMN when no column of the
-  // rule holds the pair. Row 0 is never used.
-  static constexpr std::int16_t NO_COLUMN = -1;
+  // Each rule's table as in the file, states times its own columns, with a
+  // row 0 that is never used, and the rule's column for each feasible pair.
+  struct CompiledRule {
+    const std::int16_t* pair_column;  // Rule::pair_column, or no_columns_
+    const std::int16_t* next;         // next[s * columns + c]: the state after column c from s
+    std::size_t columns;
+  };
   std::vector<std::int16_t> table_;
-  std::vector<std::size_t> table_offset_;
+  std::vector<CompiledRule> compiled_;
+  std::vector<std::int16_t> no_columns_;
   // final_[final_offset_[r] + s]: state s of rule r is final.
   std::vector<std::uint8_t> final_;
   std::vector<std::size_t> final_offset_;
@@ -277,7 +290,6 @@ class Recognizer {
   std::string node_letters_;
   std::vector<std::int32_t> section_root_;  // NO_NODE for a section without entries
   const char* pair_lexical_ = nullptr;
-  std::vector<const std::int16_t*> rule_tables_;  // table_ + table_offset_[r]
   bool form_symbol_[256] = {};
 
   // Per call of recognize; kept between calls so that their room is reused.
@@ -312,8 +324,9 @@ class Recognizer {
   bool memory_on_ = false;
   bool memory_full_ = false;
   bool stopped_ = false;
-  // The analyses found, as a set: result_slots_ holds indices into the
-  // results (EMPTY_SLOT for none), result_hashes_ each result's hash.
+  // The analyses found, as a set once there are several: result_slots_
+  // holds indices into the results (EMPTY_SLOT for none), result_hashes_
+  // each result's hash.
   std::vector<std::uint32_t> result_slots_;
   std::vector<std::size_t> result_hashes_;
   std::string form_;  // scratch: a lexical form without NULL symbols

@@ -143,6 +143,7 @@ void compute_feasible_pairs(RuleSet& rules, std::FILE* err) {
   rules.feasible_surface.clear();
   rules.feasible_count = 0;
   for (Rule& rule : rules.rules) {
+    rule.pair_column.clear();
     for (RuleColumn& column : rule.columns) {
       column.pairs_lexical.clear();
       column.pairs_surface.clear();
@@ -166,9 +167,12 @@ void compute_feasible_pairs(RuleSet& rules, std::FILE* err) {
       column.pair_count = static_cast<int>(expansions.back().size());
     }
     apply_precedence(expansions, rules.feasible_count);
+    rule.pair_column.assign(static_cast<std::size_t>(rules.feasible_count), NO_COLUMN);
     for (std::size_t c = 0; c < rule.columns.size(); ++c) {
       RuleColumn& column = rule.columns[c];
       for (int k : expansions[c]) {
+        std::int16_t& holder = rule.pair_column[static_cast<std::size_t>(k)];
+        if (holder == NO_COLUMN) holder = static_cast<std::int16_t>(c);
         column.pairs_lexical.push_back(rules.feasible_lexical[static_cast<std::size_t>(k)]);
         column.pairs_surface.push_back(rules.feasible_surface[static_cast<std::size_t>(k)]);
       }

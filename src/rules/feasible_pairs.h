@@ -12,7 +12,8 @@ namespace varno {
 // Collects the feasible pairs (every pair written at the head of a column
 // with one symbol on both sides, in order of first mention), expands every
 // column, lets narrower columns take precedence over wider ones within a
-// rule, and reports on `err` (as warnings without a place) 240 when there
+// rule, records for each rule the leftmost column holding each pair
+// (Rule::pair_column), and reports on `err` (as warnings without a place) 240 when there
 // are rules but no feasible pair, 241 for a pair two columns of one rule
 // still share, 242 for a pair no column of a rule holds. Empties every
 // expansion first, so it may run again on the same rule set.

@@ -70,6 +70,11 @@ struct Rule {
   // blocks). It grows a row at a time as the file is read, so a rule that
   // failed to load may hold fewer rows than state_count.
   std::vector<std::int16_t> next_states;
+  // pair_column[k]: the leftmost column whose pairs hold feasible pair k
+  // (from 0), or NO_COLUMN when none does. Filled with the pairs
+  // (compute_feasible_pairs); with next_states it is the whole table, so
+  // that a rule's memory follows its own columns, not every pair of the file.
+  std::vector<std::int16_t> pair_column;
 
   // State s (1-based) after a pair of column c (0-based index in columns).
   int next_state(int state, int column) const {
@@ -79,6 +84,9 @@ struct Rule {
   }
   bool is_final(int state) const { return final[static_cast<std::size_t>(state - 1)]; }
 };
+
+// A feasible pair that no column of a rule holds (Rule::pair_column).
+inline constexpr std::int16_t NO_COLUMN = -1;
 
 struct RuleSet {
   std::string alphabet;  // 1 to 255 distinct bytes in declaration order

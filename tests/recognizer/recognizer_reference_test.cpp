@@ -1,6 +1,6 @@
 // Cross-checks the recognizer against a plain recursive search written
 // straight from the algorithm: the rules stepped by looking for the leftmost
-// column that holds each pair, the buffers copied at every level, nothing
+// column whose expansion holds each pair, the buffers copied at every level, nothing
 // remembered. On random small languages both must give the same results in
 // the same order (repeats dropped) and the same messages, with the
 // recognizer's memory of what lies below a position on from the first step
@@ -66,21 +66,10 @@ class ReferenceSearch {
     return rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
   }
 
+  // A column holds the pairs of its expansion.
   static bool holds(const RuleColumn& column, char lex, char surf) {
-    const std::string& pl = column.pairs_lexical;
-    const std::string& ps = column.pairs_surface;
-    if (pl.empty()) return false;
-    if (pl[0] == lex && ps[0] == surf) return true;
-    const bool single_l = column.lexical_kind & KIND_SINGLE_CHARACTER;
-    const bool single_s = column.surface_kind & KIND_SINGLE_CHARACTER;
-    const bool set_l = column.lexical_kind & KIND_SET;
-    const bool set_s = column.surface_kind & KIND_SET;
-    if (single_l && set_s && pl[0] == lex && ps.find(surf) != std::string::npos) return true;
-    if (single_s && set_l && ps[0] == surf && pl.find(lex) != std::string::npos) return true;
-    if (set_l && set_s) {
-      for (std::size_t p = 0; p < pl.size(); ++p) {
-        if (pl[p] == lex && ps[p] == surf) return true;
-      }
+    for (std::size_t p = 0; p < column.pairs_lexical.size(); ++p) {
+      if (column.pairs_lexical[p] == lex && column.pairs_surface[p] == surf) return true;
     }
     return false;
   }

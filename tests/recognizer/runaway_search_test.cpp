@@ -4,10 +4,10 @@
 // on the example's rules; the CMake file also runs this suite under a
 // timeout in seconds.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <string>
 
+#include "recognizer/peak_memory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/test_language.h"
 #include "rules/rules_loader.h"
@@ -85,6 +85,7 @@ TEST(RunawaySearch, ASectionListedTwiceTakesPolynomialTime) {
 TEST(RunawaySearch, RepeatsOfOneAnalysisAreDroppedAsTheyAreFound) {
   // 29 plus signs, each of which may pair with NULL or with a surface NULL
   // symbol of the word: C(29, 10) paths, one analysis.
+  testing::restart_peak_memory();
   Language language = with_example_rules();
   const std::string form(29, '+');
   add_entries(language.lexicon, "INITIAL", {{form, "#", "x"}});
@@ -95,9 +96,7 @@ TEST(RunawaySearch, RepeatsOfOneAnalysisAreDroppedAsTheyAreFound) {
             form + "/x");
   EXPECT_EQ(err.contents(), "");
 #if !defined(__SANITIZE_ADDRESS__)
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  EXPECT_LT(usage.ru_maxrss, 512 * 1024);  // kilobytes; 2.9 GB before the set
+  EXPECT_LT(testing::peak_memory_kb(), 512 * 1024);  // kilobytes; 2.9 GB when every repeat was kept
 #endif
 }
 

@@ -40,6 +40,14 @@ void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boun
     }
   }
   rules.feasible_count = static_cast<int>(rules.feasible_lexical.size());
+  for (Rule& rule : rules.rules) {
+    rule.pair_column.assign(rules.feasible_lexical.size(), NO_COLUMN);
+    for (std::size_t c = rule.columns.size(); c-- > 0;) {
+      const RuleColumn& column = rule.columns[c];
+      const int k = rules.find_feasible_pair(column.lexical[0], column.surface[0]);
+      rule.pair_column[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(c);
+    }
+  }
 }
 
 PairRule accept_all(std::string lexical, std::string surface) {
