@@ -77,12 +77,12 @@ constexpr std::uint32_t EMPTY_SLOT = UINT32_MAX;
 // The memory of one word: its tables start this large; past these sizes it
 // keeps nothing more (what it holds goes on serving).
 constexpr std::size_t MIN_MEMO_SLOTS = 64;
-constexpr std::size_t MAX_MEMORY_ITEMS = std::size_t{1} << 24;
-constexpr std::size_t MAX_MEMORY_TEXT = std::size_t{1} << 28;
+constexpr std::size_t MAX_MEMORY_ITEMS = std::size_t{1} << 21;
 // Context ids: none yet worked out for a frame, and no section entered at
 // the frame's input.
 constexpr std::int32_t NO_CONTEXT_YET = -2;
 constexpr std::int32_t NO_CONTEXT = -1;
+constexpr std::uint32_t NO_LENGTH_YET = UINT32_MAX;
 // Marks the node of a memory key whose frame enters its section.
 constexpr std::uint32_t ENTERS_BIT = 1u << 31;
 
@@ -465,7 +465,8 @@ void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32
   frame.continued = false;
   frame.by_alternation = by_alternation;
   frame.remembered = false;
-  frame.context = NO_CONTEXT_YET;  // worked out when the memory needs it
+  frame.context = NO_CONTEXT_YET;  // these two are worked out when the memory needs them
+  frame.kept_length = NO_LENGTH_YET;
 }
 
 bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
@@ -669,18 +670,12 @@ void Recognizer::remember(const Frame& done) {
   ++build_stamp_;
   // The lexical text before the frame, without its NULL symbols, starts
   // every lexical form found below it.
-  const std::size_t kept =
-      done.lexical_length -
-      (null_symbol_ == 0 ? 0
-                         : static_cast<std::size_t>(std::count(
-                               lexical_.begin(),
-                               lexical_.begin() + static_cast<std::ptrdiff_t>(done.lexical_length),
-                               null_symbol_)));
+  const std::uint32_t kept = kept_length_of(depth_);
   MemoEntry entry{static_cast<std::uint32_t>(items_.size()), 0, found_ != done.found_before};
   for (std::size_t at = done.log_start; at < found_log_.size(); ++at) {
     const std::int64_t logged = found_log_[at];
     if (logged < 0) {
-      items_.push_back(MemoItem{static_cast<std::int32_t>(~logged), 0, 0, 0, 0});
+      items_.push_back(MemoItem{static_cast<std::int32_t>(~logged), 0, 0, 0});
       continue;
     }
     // Analyses below one frame share its text before them, so equal
@@ -688,15 +683,8 @@ void Recognizer::remember(const Frame& done) {
     const auto r = static_cast<std::size_t>(logged);
     if (seen_stamp_[r] == build_stamp_) continue;
     seen_stamp_[r] = build_stamp_;
-    const std::string_view lexical =
-        std::string_view(results[r].lexical_form).substr(kept);
-    const std::string_view gloss = std::string_view(results[r].gloss).substr(done.gloss_length);
-    const auto lexical_at = static_cast<std::uint32_t>(memo_text_.size());
-    memo_text_ += lexical;
-    const auto gloss_at = static_cast<std::uint32_t>(memo_text_.size());
-    memo_text_ += gloss;
-    items_.push_back(MemoItem{-1, lexical_at, static_cast<std::uint32_t>(lexical.size()),
-                              gloss_at, static_cast<std::uint32_t>(gloss.size())});
+    items_.push_back(MemoItem{-1, static_cast<std::uint32_t>(r), kept,
+                              static_cast<std::uint32_t>(done.gloss_length)});
   }
   entry.count = static_cast<std::uint32_t>(items_.size()) - entry.first;
   const bool enters = done.by_alternation || depth_ == 0;
@@ -707,8 +695,7 @@ void Recognizer::remember(const Frame& done) {
   look_up(memo_slots_, memo_used_, key, static_cast<std::uint32_t>(entries_.size()));
   entries_.push_back(entry);
   if (depth_ == 0 || !frames_[depth_ - 1].remembered) found_log_.clear();
-  if (items_.size() + found_log_.size() + notices_.size() > MAX_MEMORY_ITEMS ||
-      memo_text_.size() > MAX_MEMORY_TEXT) {
+  if (items_.size() + found_log_.size() + notices_.size() + entries_.size() > MAX_MEMORY_ITEMS) {
     memory_full_ = true;  // what is kept goes on serving; nothing more is kept
     found_log_.clear();
   }
@@ -732,9 +719,10 @@ void Recognizer::replay(const MemoEntry& entry, std::size_t lexical_length,
     }
     replay_form_.assign(lexical_.data(), lexical_length);
     if (null_symbol_ != 0) std::erase(replay_form_, null_symbol_);
-    replay_form_.append(memo_text_, item.lexical_at, item.lexical_length);
+    const RecognitionResult& result = (*results_)[item.result];
+    replay_form_.append(result.lexical_form, item.kept);
     replay_gloss_.assign(gloss_.data(), gloss_length);
-    replay_gloss_.append(memo_text_, item.gloss_at, item.gloss_length);
+    replay_gloss_.append(result.gloss, item.gloss_from);
     add_analysis(replay_form_, replay_gloss_);
   }
 }
@@ -773,7 +761,6 @@ void Recognizer::clear_memory() {
   found_log_.clear();
   notices_.clear();
   items_.clear();
-  memo_text_.clear();
   entries_.clear();
   seen_stamp_.clear();
   build_stamp_ = 0;
@@ -792,8 +779,22 @@ void Recognizer::clear_memory() {
     std::vector<MemoItem>().swap(items_);
     std::vector<std::int64_t>().swap(found_log_);
     std::vector<Notice>().swap(notices_);
-    std::string().swap(memo_text_);
   }
+}
+
+std::uint32_t Recognizer::kept_length_of(std::size_t depth) {
+  std::size_t low = depth;
+  while (frames_[low].kept_length == NO_LENGTH_YET && low > 0) --low;
+  if (frames_[low].kept_length == NO_LENGTH_YET) frames_[low].kept_length = 0;  // the first frame
+  for (std::size_t d = low + 1; d <= depth; ++d) {
+    const Frame& parent = frames_[d - 1];
+    Frame& frame = frames_[d];
+    // A child writes at most one lexical character, at its parent's length.
+    const bool wrote = frame.lexical_length > parent.lexical_length &&
+                       lexical_[parent.lexical_length] != null_symbol_;
+    frame.kept_length = parent.kept_length + (wrote ? 1u : 0u);
+  }
+  return frames_[depth].kept_length;
 }
 
 std::int32_t Recognizer::context_of(std::size_t depth) {

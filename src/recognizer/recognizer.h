@@ -94,6 +94,9 @@ class Recognizer {
     std::int32_t context;
     std::int32_t memo_outer;  // the context of the frame's key: the one above it
     std::uint32_t log_start;
+    // The length of the lexical buffer without NULL symbols, worked out
+    // when the memory needs it.
+    std::uint32_t kept_length;
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
     // path for the cycle guard.
@@ -115,10 +118,13 @@ class Recognizer {
     char surface;
   };
   // One finding below a remembered frame: a notice, or an analysis as the
-  // lexical (NULL symbols taken out) and gloss text after the frame's own.
+  // text of a result after the frame's own: its lexical form from `kept`,
+  // its gloss from `gloss_from`. The word's results outlive its memory.
   struct MemoItem {
     std::int32_t notice;  // index into notices_, or -1 for an analysis
-    std::uint32_t lexical_at, lexical_length, gloss_at, gloss_length;  // in memo_text_
+    std::uint32_t result;
+    std::uint32_t kept;
+    std::uint32_t gloss_from;
   };
   // What the search below one frame found, items_[first .. first + count).
   struct MemoEntry {
@@ -213,6 +219,7 @@ class Recognizer {
   void remember(const Frame& done);
   void replay(const MemoEntry& entry, std::size_t lexical_length, std::size_t gloss_length);
   std::int32_t context_of(std::size_t depth);
+  std::uint32_t kept_length_of(std::size_t depth);
   MemoSlot& find_slot(std::vector<MemoSlot>& table, const std::uint32_t (&key)[4]) const;
   std::uint32_t look_up(std::vector<MemoSlot>& table, std::size_t& used,
                         const std::uint32_t (&key)[4], std::uint32_t value_if_new);
@@ -338,7 +345,6 @@ class Recognizer {
   std::vector<std::int64_t> found_log_;
   std::vector<Notice> notices_;
   std::vector<MemoItem> items_;
-  std::string memo_text_;
   std::vector<MemoEntry> entries_;
   std::vector<MemoSlot> memo_slots_;     // (node, input, states, context) -> entry
   std::vector<MemoSlot> context_slots_;  // (outer context, section, states) -> context
