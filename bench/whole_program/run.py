@@ -55,7 +55,7 @@ def parse_time(path):
     }
 
 
-def run_once(program, data, text, tag):
+def run_once(program, data, text, tag, control="bench.ctl"):
     out_db = "out_%s.db" % tag
     for name in (out_db, out_db + ".stdout", out_db + ".stderr", out_db + ".time"):
         path = os.path.join(data, name)
@@ -65,7 +65,7 @@ def run_once(program, data, text, tag):
             open(os.path.join(data, out_db + ".stderr"), "wb") as err:
         began = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", out_db + ".time", program,
-                        "-x", "bench.ctl", "-i", text, "-o", out_db],
+                        "-x", control, "-i", text, "-o", out_db],
                        cwd=data, stdin=subprocess.DEVNULL, stdout=out, stderr=err, check=False)
         wall = time.perf_counter() - began
     fig = parse_time(os.path.join(data, out_db + ".time"))
@@ -154,6 +154,23 @@ def main():
         print("%-6s %s: words %s, wall %.3f s (median of %d), peak RSS %d kB"
               % (tag, text, runs[0]["words"], wall, len(runs), max(r["rss_kb"] for r in runs)), flush=True)
 
+    # The same language and texts read as UTF-8: the letters are ASCII, so the
+    # work is the same and the databases must be equal.
+    with open(os.path.join(data, "bench.ctl"), "rb") as f:
+        control = f.read()
+    with open(os.path.join(data, "bench-utf8.ctl"), "wb") as f:
+        f.write(control + b"\\encoding UTF-8\n")
+    utf8 = {}
+    for tag in ("a", "b"):
+        text = dict((t, f) for t, f, _ in TEXTS)[tag]
+        runs = [run_once(program, data, text, tag + "-utf8", "bench-utf8.ctl") for _ in range(args.runs)]
+        with open(os.path.join(data, "out_%s.db" % tag), "rb") as f8, \
+                open(os.path.join(data, "out_%s-utf8.db" % tag), "rb") as fu:
+            same = f8.read() == fu.read()
+        utf8[tag] = (statistics.median(r["wall"] for r in runs), same)
+        print("%-6s %s in UTF-8: wall %.3f s (median of %d), %s database"
+              % (tag, text, utf8[tag][0], len(runs), "the same" if same else "ANOTHER"), flush=True)
+
     cores, model = machine()
     start_up = statistics.median(r["wall"] for r in results["tiny"])
     lines = ["", "## %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
@@ -181,6 +198,13 @@ def main():
     lines.append("Start-up (the run over tiny.txt): %.3f s. Peak memory, text (a) against 10,000 words: "
                  "%.1f MB against %.1f MB." % (start_up, max(r["rss_kb"] for r in results["a"]) / 1024.0,
                                               max(r["rss_kb"] for r in results["a-10k"]) / 1024.0))
+    lines.append("UTF-8 runs (`\\encoding UTF-8` added to bench.ctl), median wall and its ratio to the"
+                 " 8-bit run: " + "; ".join(
+                     "text (%s) %.3f s, %.2f times%s" % (
+                         tag, utf8[tag][0],
+                         utf8[tag][0] / max(1e-9, statistics.median(r["wall"] for r in results[tag])),
+                         "" if utf8[tag][1] else ", ANOTHER DATABASE")
+                     for tag in ("a", "b")) + ".")
     if shares:
         lines.append("Words with analyses (check_language): text (a) %s%%, text (b) %s%%."
                      % (shares.get("text_a", "?"), shares.get("text_b", "?")))
