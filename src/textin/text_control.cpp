@@ -25,12 +25,14 @@ void add_word_chars_utf8(std::string_view text, std::string& word_chars) {
 
 // A \format or \barchar field: only the first one counts, and an empty
 // one switches the character off (0).
-void set_char_once(std::string_view text, char& target, int& seen, NoticeFormat<> seen_message,
-                   std::FILE* out) {
+void set_char_once(std::string_view text, char32_t& target, int& seen,
+                   NoticeFormat<> seen_message, bool utf8, std::FILE* out) {
   if (seen++ > 0) {
     notice(out, seen_message);
+  } else if (text.empty()) {
+    target = 0;
   } else {
-    target = text.empty() ? '\0' : text.front();
+    target = utf8 ? decode_char(text, 0).code : static_cast<unsigned char>(text.front());
   }
 }
 
@@ -172,11 +174,11 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         break;
       case 'a':
         set_char_once(text, control.format_marker, format_seen,
-                      "Format field already seen - ignoring this one", out);
+                      "Format field already seen - ignoring this one", utf8, out);
         break;
       case 'b':
         set_char_once(text, control.bar_char, bar_seen,
-                      "Bar character field already seen - ignoring this one", out);
+                      "Bar character field already seen - ignoring this one", utf8, out);
         break;
       case 'c':
         if (text.empty()) notice(out, "Empty bar codes field");

@@ -66,8 +66,8 @@ WordReader::WordReader(std::FILE* in, const TextControl& control, const WordRead
       control_(control),
       streams_(streams),
       case_map_(control.special_lower, control.special_upper, control.encoding),
-      marker_char_(control.format_marker ? static_cast<unsigned char>(control.format_marker) : NONE),
-      bar_(control.bar_char ? static_cast<unsigned char>(control.bar_char) : NONE),
+      marker_char_(control.format_marker ? static_cast<int>(control.format_marker) : NONE),
+      bar_(control.bar_char ? static_cast<int>(control.bar_char) : NONE),
       utf8_(control.encoding == Encoding::UTF8),
       limit_(held_text_limit),
       buffer_(new unsigned char[KEEP + BLOCK]) {
@@ -95,8 +95,11 @@ WordReader::WordReader(std::FILE* in, const TextControl& control, const WordRead
     for (char c : control.word_chars) char_class_[static_cast<unsigned char>(c)] |= WORD;
     for (char c : control.bar_codes) char_class_[static_cast<unsigned char>(c)] |= BAR_CODE;
   }
-  if (control.format_marker) char_class_[static_cast<unsigned char>(control.format_marker)] |= SPECIAL;
-  if (control.bar_char) char_class_[static_cast<unsigned char>(control.bar_char)] |= SPECIAL;
+  // A UTF-8 run's special characters from 128 up are found by wide_class.
+  const char32_t table_end = utf8_ ? 128 : 256;
+  if (control.format_marker && control.format_marker < table_end)
+    char_class_[control.format_marker] |= SPECIAL;
+  if (control.bar_char && control.bar_char < table_end) char_class_[control.bar_char] |= SPECIAL;
   for (const auto* list : {&control.include_markers, &control.exclude_markers})
     for (const std::string& m : *list) marker_room_ = std::max(marker_room_, m.size() + 1);
   std::memset(buffer_.get(), 0, KEEP);
@@ -280,7 +283,8 @@ bool WordReader::read_word(WordRecord& record) {
         return true;
       }
       put<U>(format, c);
-      marker_.assign(1, static_cast<char>(c));
+      marker_.clear();
+      put<U>(marker_, c);
       if (read_marker<U>(format)) return true;
       continue;
     }

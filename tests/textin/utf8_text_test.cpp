@@ -176,6 +176,25 @@ TEST_F(Utf8Text, AdditionsAndTheNfcOfChangedWords) {
       control);
 }
 
+TEST_F(Utf8Text, FormatMarkerBarAndBarCodesAreCharacters) {
+  TextControl control = utf8_control();
+  StringClassList classes;
+  CapturedStream notices;
+  const std::string format = "       \xC2\xA7";
+  const std::string bar = "        \xC2\xA6";
+  const std::string codes = "         \xC3\xBC \xF0\x9F\x99\x82";
+  const RecordField fields[] = {{'a', format}, {'b', bar}, {'c', codes}};
+  set_up_text_control(fields, control, classes, {notices.get(), nullptr});
+  EXPECT_EQ(notices.contents(), "");
+  EXPECT_EQ(control.format_marker, U'\u00A7');
+  EXPECT_EQ(control.bar_char, U'\u00A6');
+  run({{"marker fields, bar codes of two and four bytes, a bar before a letter",
+        "\xC2\xA7p Sana\xC2\xA6\xC3\xBC\xC2\xA6\xF0\x9F\x99\x82sana \xC2\xA6\xC3\xA4x",
+        {"f[\xC2\xA7p ] w[sana] c[1] a[sana] n[\xC2\xA6\xC3\xBC\xC2\xA6\xF0\x9F\x99\x82]",
+         "f[] w[sana] c[0] a[sana] n[ ]", "f[\xC2\xA6] w[\xC3\xA4x] c[0] a[\xC3\xA4x] n[]"}}},
+      control);
+}
+
 TEST_F(Utf8Text, TextControlFieldsAndListing) {
   TextControl control;
   control.encoding = Encoding::UTF8;
