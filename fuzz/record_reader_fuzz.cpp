@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VARNO_FUZZ_CHECK(control.word_chars.size() <= varno::MAX_WORD_CHARS);
     VARNO_FUZZ_CHECK(control.special_lower.size() == control.special_upper.size());
     VARNO_FUZZ_CHECK(control.bar_codes.size() <= varno::MAX_BAR_CODES);
-    reader.release_record(record);
     VARNO_FUZZ_CHECK(reader.read_record(varno::TEXT_CONTROL_CODES) == nullptr);
   }
 

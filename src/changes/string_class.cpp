@@ -105,6 +105,4 @@ const StringClass* find_string_class(const StringClassList& classes, std::string
   return classes.find(name);
 }
 
-void free_string_classes(StringClassList& classes) { classes.clear(); }
-
 }  // namespace varno

@@ -21,9 +21,9 @@ struct StringClass {
 };
 
 // The program-wide list of classes. It owns its classes; a class's address
-// stays the same while the list lives and until free_string_classes, so
-// environment constraints may keep pointers to classes (and must not outlive
-// the list or survive free_string_classes).
+// stays the same while the list lives and until clear(), so environment
+// constraints may keep pointers to classes (and must not outlive the list or
+// survive clear()).
 class StringClassList {
  public:
   const StringClass* find(std::string_view name) const;
@@ -43,8 +43,5 @@ void define_string_class(std::string_view text, StringClassList& classes, std::F
 
 // The class named exactly `name`, or nullptr.
 const StringClass* find_string_class(const StringClassList& classes, std::string_view name);
-
-// Releases every class and empties the list.
-void free_string_classes(StringClassList& classes);
 
 }  // namespace varno

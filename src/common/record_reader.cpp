@@ -153,12 +153,6 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
   return &record_;
 }
 
-void RecordReader::release_record(const CodedRecord* record) {
-  if (record != &record_) return;
-  record_.bytes_.clear();
-  record_.terminators_.clear();
-}
-
 void report_long_line(int line, const std::string& file_name, std::FILE* err) {
   std::fprintf(err, "\nVARNO: Line %d of %s is longer than %d bytes\n", line, file_name.c_str(),
                static_cast<int>(MAX_LINE_BYTES));

@@ -60,7 +60,7 @@ class RecordReader {
   // Reads the rest of the file as one record and returns it, or nullptr when
   // the file has already been read to its end or holds a line longer than
   // MAX_LINE_BYTES (see long_line). The record belongs to the reader and
-  // stays valid until release_record or the next read_record.
+  // stays valid while the reader lives and until the next read_record.
   const CodedRecord* read_record(const CodeTable& table);
 
   // The number of the line longer than MAX_LINE_BYTES that stopped the last
@@ -71,9 +71,6 @@ class RecordReader {
   // valid UTF-8 (comments included), or 0. Lines after a line too long are
   // not looked at.
   int invalid_utf8_line() const { return invalid_utf8_line_; }
-
-  // Gives the record back; nullptr is ignored.
-  void release_record(const CodedRecord* record);
 
  private:
   bool end_field(std::size_t field_start, const CodeTable& table);

@@ -88,12 +88,9 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
   }
   if (!record) return 0;
   const std::vector<RecordField> fields = record->fields();
-  if (const int status = take_encoding(fields, reader, file_name, settings, err)) {
-    reader.release_record(record);
-    return status;
-  }
+  if (const int status = take_encoding(fields, reader, file_name, settings, err)) return status;
 
-  free_string_classes(classes);
+  classes.clear();
   FileField text_control{&settings.text_control_file,
                          "Text input control file already set - ignoring this \\textin field",
                          "Empty text input control file (\\textin) field"};
@@ -121,7 +118,6 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
       default: break;
     }
   }
-  reader.release_record(record);
   return 0;
 }
 

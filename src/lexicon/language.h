@@ -13,7 +13,4 @@ struct Language {
   Lexicon lexicon;
 };
 
-// Releases the lexicon part and leaves it empty; the rule set is untouched.
-inline void free_lexicon(Language& language) { free_lexicon(language.lexicon); }
-
 }  // namespace varno

@@ -63,16 +63,9 @@ void LetterTree::untrim() {
   trimmed_ = false;
 }
 
-void LetterTree::free_letter_tree() {
-  std::vector<LetterNode>().swap(nodes_);
-  std::string().swap(letters_);
-  std::vector<std::int32_t>().swap(slots_);
-  trimmed_ = false;
-}
-
 void LetterTree::trim() {
   if (nodes_.empty()) {
-    free_letter_tree();
+    *this = LetterTree{};
     return;
   }
   // order[i] is the old index of new node i; the children of order[i] are

@@ -17,7 +17,7 @@
 // - item(n) is the data filed at n (NO_ITEM when no form ends there). The
 //   tree does not interpret it: for the lexicon it is the index of the first
 //   LexiconEntry of the list of entries with that form.
-// - Building and releasing use no recursion, so a form of any length cannot
+// - Building and destroying use no recursion, so a form of any length cannot
 //   exhaust the stack; insert_form indexes at most `limit` letters of a form.
 #pragma once
 
@@ -78,16 +78,6 @@ class LetterTree {
     LetterNode& node = nodes_[make_path(form, limit)];
     node.item = merge(new_item, node.item);
   }
-
-  // Gives every data item to `release` (in node order) and empties the tree.
-  template <class Release>
-  void free_letter_tree(Release&& release) {
-    for (const LetterNode& node : nodes_) {
-      if (node.item != NO_ITEM) release(node.item);
-    }
-    free_letter_tree();
-  }
-  void free_letter_tree();
 
   // Numbers the nodes breadth-first, so that the children of a node are
   // consecutive nodes, and trims the arrays; done once a tree is complete.

@@ -88,8 +88,4 @@ void trim_lexicon(Lexicon& lexicon) {
   lexicon.entries.shrink_to_fit();
 }
 
-void free_lexicon(Lexicon& lexicon) {
-  lexicon = Lexicon{};
-}
-
 }  // namespace varno

@@ -133,7 +133,4 @@ std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);
 // Trims every array to its length once loading is complete.
 void trim_lexicon(Lexicon& lexicon);
 
-// Releases everything and leaves every field empty, initial_section included.
-void free_lexicon(Lexicon& lexicon);
-
 }  // namespace varno

@@ -318,11 +318,11 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
 
 int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
                  int comment_char, std::FILE* err, bool announce, Encoding encoding) {
-  free_lexicon(language);
+  language.lexicon = Lexicon{};
   LexiconLoader loader(files, language, comment_char, encoding, err, announce);
   if (loader.load(file_name)) return 0;
   // The loader's files close as it goes; what it built goes with them.
-  free_lexicon(language);
+  language.lexicon = Lexicon{};
   return -1;
 }
 

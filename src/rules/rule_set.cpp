@@ -38,6 +38,4 @@ int index_of(std::string_view s, char c) {
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-void clear_rule_set(RuleSet& rules) { rules = RuleSet{}; }
-
 }  // namespace varno

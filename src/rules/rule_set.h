@@ -116,8 +116,4 @@ struct RuleSet {
 // The position of the first `c` in `s` counting from 0, or -1.
 int index_of(std::string_view s, char c);
 
-// Releases everything `rules` holds and leaves it empty: no alphabet, the
-// three special symbols 0, no subsets, no rules, no feasible pairs.
-void clear_rule_set(RuleSet& rules);
-
 }  // namespace varno

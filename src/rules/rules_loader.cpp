@@ -219,11 +219,11 @@ int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, 
     return -1;
   }
   if (announce) std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
-  clear_rule_set(rules);
+  rules = RuleSet{};
   TokenReader reader(file.get(), comment_char, encoding);
   const RulesFile f{reader, file_name, err, rules, encoding};
   if (!read_declarations(f)) {
-    clear_rule_set(rules);
+    rules = RuleSet{};
     return -1;
   }
   file.reset();

@@ -250,7 +250,6 @@ bool load_text_control(FileSystem& files, const std::string& name, int comment_c
   if (record) {
     const std::vector<RecordField> fields = record->fields();
     set_up_text_control(fields, control, classes, streams);
-    reader.release_record(record);
   }
   return true;
 }

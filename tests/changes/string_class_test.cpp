@@ -75,7 +75,7 @@ TEST(DefineStringClass, ClassesAreStableAndFreed) {
   EXPECT_EQ(find_string_class(classes, "A"), a);  // later classes do not move it
   EXPECT_EQ(members_of(classes, "C99"), "y x");
   EXPECT_EQ(out.contents(), "");
-  free_string_classes(classes);
+  classes.clear();
   EXPECT_EQ(find_string_class(classes, "A"), nullptr);
   define_string_class("A z", classes, out.get());
   EXPECT_EQ(members_of(classes, "A"), "z");

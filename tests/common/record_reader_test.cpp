@@ -86,14 +86,12 @@ TEST(RecordReader, SecondReadGivesNoneAndReaderIsReusable) {
   reader.start_file(first.get(), ';');
   const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
   ASSERT_NE(record, nullptr);
-  reader.release_record(record);
   EXPECT_EQ(reader.read_record(CONTROL_FILE_CODES), nullptr);
 
   reader.start_file(second.get(), ';');
   record = reader.read_record(CONTROL_FILE_CODES);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->bytes(), "L       b\n\0\x18"s);
-  reader.release_record(nullptr);
 }
 
 TEST(RecordReader, LongRecordIsWholeAndFieldsWalk) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,7 +160,8 @@ TEST(LetterTree, LettersBeyondTheLimitAreNotIndexed) {
 
 TEST(LetterTree, DeepFormsNeitherOverflowTheStackNorPassTheLimit) {
   // A form of 100,000 letters would need one stack frame per letter if
-  // building or releasing recursed; the default limit stops it at 10,000.
+  // building, trimming or destroying the tree recursed; the default limit
+  // stops it at 10,000.
   const std::string deep(100000, 'a');
   Filed filed = file_forms({deep, deep.substr(0, 50000)});
   EXPECT_EQ(filed.tree.node_count(), MAX_FORM_LETTERS + 1);
@@ -170,20 +170,7 @@ TEST(LetterTree, DeepFormsNeitherOverflowTheStackNorPassTheLimit) {
 
   Filed unlimited = file_forms({deep}, 1 << 30);
   EXPECT_EQ(unlimited.tree.node_count(), 100001);
-  std::vector<std::int32_t> released;
-  unlimited.tree.free_letter_tree([&](std::int32_t item) { released.push_back(item); });
-  EXPECT_EQ(released, std::vector<std::int32_t>{0});
-  EXPECT_TRUE(unlimited.tree.empty());
-}
-
-TEST(LetterTree, ReleaseGivesEveryItemOnce) {
-  Filed filed = file_forms({"a", "ab", "b", "ab"});
-  std::vector<std::int32_t> released;
-  filed.tree.free_letter_tree([&](std::int32_t item) { released.push_back(item); });
-  std::sort(released.begin(), released.end());
-  EXPECT_EQ(released, (std::vector<std::int32_t>{0, 1, 2}));
-  EXPECT_TRUE(filed.tree.empty());
-  EXPECT_EQ(dump_tree(filed.tree), "<empty>");
+  EXPECT_EQ(unlimited.tree.item(unlimited.tree.find(deep)), 0);
 }
 
 }  // namespace

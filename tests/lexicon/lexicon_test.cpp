@@ -1,7 +1,5 @@
 #include "lexicon/lexicon.h"
 
-#include "lexicon/language.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,26 +72,6 @@ TEST(Lexicon, NamesAreFoundExactlyInSeparateNameSpaces) {
   EXPECT_EQ(add_section(lexicon, odd), 2);
   EXPECT_EQ(find_section(lexicon, std::string("\xe9t", 2)), NO_SECTION);
   EXPECT_EQ(find_section(lexicon, odd), 2);
-}
-
-TEST(Lexicon, FreeLeavesEverythingEmpty) {
-  Language language;
-  language.rules.alphabet = "a";
-  Lexicon& lexicon = language.lexicon;
-  const std::int32_t s = add_section(lexicon, "INITIAL");
-  add_alternation(lexicon, "A");
-  lexicon.alternations[0].member_sections.push_back(s);
-  add_entry(lexicon, s, "a", 0, "g");
-  lexicon.initial_section = s;
-  trim_lexicon(lexicon);
-  free_lexicon(language);
-  EXPECT_EQ(language.rules.alphabet, "a");
-  EXPECT_TRUE(lexicon.alternations.empty());
-  EXPECT_TRUE(lexicon.sections.empty());
-  EXPECT_TRUE(lexicon.entries.empty());
-  EXPECT_EQ(lexicon.initial_section, NO_SECTION);
-  EXPECT_EQ(find_section(lexicon, "INITIAL"), NO_SECTION);
-  EXPECT_EQ(find_alternation(lexicon, "A"), NO_ALTERNATION);
 }
 
 }  // namespace

@@ -67,26 +67,5 @@ TEST(IndexOf, FirstPositionOrMinusOne) {
   EXPECT_EQ(index_of({}, 'a'), -1);
 }
 
-TEST(RuleSet, ClearLeavesItEmpty) {
-  RuleSet rules = sample();
-  Rule rule;
-  rule.name = "r";
-  rule.columns.resize(2);
-  rules.rules.push_back(rule);
-  rules.feasible_lexical = "a";
-  rules.feasible_surface = "a";
-  rules.feasible_count = 1;
-  clear_rule_set(rules);
-  EXPECT_TRUE(rules.alphabet.empty());
-  EXPECT_EQ(rules.null_symbol, 0);
-  EXPECT_EQ(rules.any_symbol, 0);
-  EXPECT_EQ(rules.boundary_symbol, 0);
-  EXPECT_TRUE(rules.subsets.empty());
-  EXPECT_TRUE(rules.rules.empty());
-  EXPECT_TRUE(rules.feasible_lexical.empty());
-  EXPECT_TRUE(rules.feasible_surface.empty());
-  EXPECT_EQ(rules.feasible_count, 0);
-}
-
 }  // namespace
 }  // namespace varno
