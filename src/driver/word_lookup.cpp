@@ -12,7 +12,8 @@ WordLookup::WordLookup(const ProgramState& state, bool raw, bool explain, std::F
       raw_(raw),
       err_(err),
       recognizer_(state.language),
-      case_map_(state.text_control.special_lower, state.text_control.special_upper) {
+      case_map_(state.text_control.special_lower, state.text_control.special_upper,
+                state.text_control.encoding) {
   if (explain) explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_);
 }
 
@@ -25,8 +26,8 @@ const WordRecord& WordLookup::analyse(std::string_view word) {
     record_.analysis_form = record_.word;
   } else {
     const TextControl& control = state_.text_control;
-    case_map_.fold_case(record_.word, control.note_capitals, control.mark_internal_caps);
-    set_analysis_form(record_, control, scratch_, err_);
+    fold_word(record_, case_map_, control, fold_scratch_);
+    set_analysis_form(record_, control, scratch_, nfc_, err_);
   }
   // An empty line is no word, as a text has none.
   if (word.empty()) return record_;

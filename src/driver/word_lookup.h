@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "changes/change.h"
+#include "common/unicode.h"
 #include "driver/start_up.h"
 #include "driver/word_tool.h"
 #include "recognizer/recognizer.h"
@@ -41,6 +42,8 @@ class WordLookup final : public ItemTool {
   Recognizer recognizer_;
   CaseMap case_map_;
   ChangeScratch scratch_;
+  std::string fold_scratch_;
+  NfcBuffer nfc_;
   WordRecord record_;
   RecognitionResults results_;
   std::unique_ptr<ExplainingSearch> explainer_;  // only with the explanation on

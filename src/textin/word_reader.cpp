@@ -54,6 +54,17 @@ void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScr
   set_analysis_form(record, control, scratch, nfc, notices);
 }
 
+void fold_word(WordRecord& record, const CaseMap& case_map, const TextControl& control,
+               std::string& scratch) {
+  if (control.encoding == Encoding::UTF8) {
+    record.capitalisation = case_map.fold_case_utf8(record.word, control.note_capitals,
+                                                    control.mark_internal_caps, scratch);
+  } else {
+    record.capitalisation =
+        case_map.fold_case(record.word, control.note_capitals, control.mark_internal_caps);
+  }
+}
+
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list) {
   for (const std::string& m : list)
     if (m == marker) return true;
@@ -190,13 +201,7 @@ int WordReader::get_utf8() {
 
 template <bool U>
 void WordReader::fold_case(WordRecord& record) {
-  if constexpr (U) {
-    record.capitalisation = case_map_.fold_case_utf8(record.word, control_.note_capitals,
-                                                     control_.mark_internal_caps, fold_scratch_);
-  } else {
-    record.capitalisation =
-        case_map_.fold_case(record.word, control_.note_capitals, control_.mark_internal_caps);
-  }
+  fold_word(record, case_map_, control_, fold_scratch_);
 }
 
 template <bool U>

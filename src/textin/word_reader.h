@@ -46,6 +46,12 @@ inline constexpr std::size_t HELD_TEXT_LIMIT = 1'048'576;
 // True when `list` holds a string equal to `marker`.
 bool marker_listed(std::string_view marker, const std::vector<std::string>& list);
 
+// Lower-cases the record's word through `case_map` (made in the encoding of
+// `control`) and sets its capitalisation code, as the reader does for every
+// word: in a UTF-8 run by characters, with `scratch` as room.
+void fold_word(WordRecord& record, const CaseMap& case_map, const TextControl& control,
+               std::string& scratch);
+
 // Sets the record's analysis form: its word after the text changes of
 // `control`, with their notices to `notices`. In a UTF-8 run the word is
 // put in NFC before the changes and again after them.
