@@ -21,7 +21,8 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-// The value of -j: a decimal number from 1 to MAX_THREADS, or 0 for none.
+}  // namespace
+
 int thread_count(const char* value) {
   int n = 0;
   for (const char* p = value; *p != '\0'; ++p) {
@@ -31,8 +32,6 @@ int thread_count(const char* value) {
   }
   return n;
 }
-
-}  // namespace
 
 void OptionScanner::complain(const char* program, const char* message,
                              char letter) const {

@@ -49,6 +49,9 @@ class OptionScanner {
 int parse_options(int argc, char* const argv[], RunSettings& settings,
                   int error_fd = 2);
 
+// The value of -j: a decimal number from 1 to MAX_THREADS, or 0 for none.
+int thread_count(const char* value);
+
 void print_usage(std::FILE* out);
 
 // "varno 0.9.3\n".

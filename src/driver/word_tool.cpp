@@ -8,6 +8,8 @@
 #include "common/messages.h"
 #include "common/stream_write.h"
 #include "driver/options.h"
+#include "driver/parallel_items.h"
+#include "driver/parallel_loop.h"
 #include "driver/program.h"
 
 namespace varno {
@@ -20,7 +22,7 @@ constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& tool,
                             RunSettings& settings, WordToolOptions& options, int error_fd) {
-  const std::string letters = std::string("c:x:ru") + tool.own_option;
+  const std::string letters = std::string("c:x:ruj:") + tool.own_option;
   OptionScanner scanner(error_fd);
   int errors = 0;
   for (int letter; (letter = scanner.next_option(argc, argv, letters.c_str())) != OPTIONS_END;) {
@@ -32,6 +34,13 @@ int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& t
       options.raw = true;
     } else if (letter == 'u') {
       options.unbuffered = true;
+    } else if (letter == 'j') {
+      options.threads = thread_count(scanner.option_argument());
+      if (options.threads == 0) {
+        std::fprintf(stderr, "%s: bad number of threads\n",
+                     argc > 0 && argv[0] ? argv[0] : tool.name);
+        ++errors;
+      }
     } else if (letter == tool.own_option) {
       options.own = true;
     } else if (letter == OPTION_HELP) {
@@ -105,12 +114,20 @@ int run_word_tool(int argc, char* argv[], const WordToolDescription& tool, MakeI
   if (!options.unbuffered) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
 
   if (const int status = start_up_quietly(state, stderr)) return status;
-  const std::unique_ptr<ItemTool> worker = make(state, options, stderr);
   ItemSource source(options, stdin);
-  std::string item;
-  while (source.next(item)) {
-    worker->process(item, stdout);
-    if (options.unbuffered) std::fflush(stdout);
+  // A tool driven a line at a time answers each line at once, on this thread.
+  const int threads = options.unbuffered ? 1 : worker_count(options.threads, false);
+  if (threads == 1) {
+    const std::unique_ptr<ItemTool> worker = make(state, options, stderr);
+    std::string item;
+    while (source.next(item)) {
+      worker->process(item, stdout);
+      if (options.unbuffered) std::fflush(stdout);
+    }
+  } else {
+    std::vector<ItemWorker> workers(static_cast<std::size_t>(threads));
+    for (ItemWorker& worker : workers) worker.tool = make(state, options, worker.messages->get());
+    process_items_parallel(source, workers, stdout, stderr);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the results to standard output\n", tool.name);

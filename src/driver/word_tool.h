@@ -28,6 +28,7 @@ struct WordToolDescription {
 struct WordToolOptions {
   bool raw = false;           // -r
   bool unbuffered = false;    // -u, or standard input is a terminal
+  int threads = 0;            // -j: 1 to MAX_THREADS, or 0 for one a CPU
   bool own = false;           // the tool's own switch
   bool show_help = false;     // --help: the usage text on standard output
   bool show_version = false;  // --version
@@ -35,7 +36,7 @@ struct WordToolOptions {
   std::vector<std::string> items;  // the arguments after the options
 };
 
-// Scans "c:x:ru", the tool's own letter, --help and --version; -c and -x fill `settings` as
+// Scans "c:x:ruj:", the tool's own letter, --help and --version; -c and -x fill `settings` as
 // they do for varno. Returns the number of bad options, each reported on
 // `error_fd` as varno reports its own.
 int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& tool,

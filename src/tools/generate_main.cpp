@@ -7,13 +7,14 @@ namespace {
 
 constexpr varno::WordToolDescription GENERATE{
     "varno-generate", 'a',
-    "Usage:  varno-generate [-c char] [-x ctlfile] [-a] [-r] [-u] [form...]\n"
+    "Usage:  varno-generate [-c char] [-x ctlfile] [-a] [-r] [-u] [-j threads] [form...]\n"
     "    -c char      make char the comment character (default is ;)\n"
     "    -x ctlfile   specify the control file (default is varno.ctl)\n"
     "    -a           each form is an analysis: generate every lexical form\n"
     "                 whose glosses join to it\n"
     "    -r           raw: decompositions without the decomposition changes\n"
     "    -u           write each form's lines at once (default on a terminal)\n"
+    "    -j threads   work on this many threads (default is one a CPU; -u: one)\n"
     "  Without forms, each line of standard input is one form.\n"};
 
 }  // namespace

@@ -6,12 +6,13 @@ namespace {
 
 constexpr varno::WordToolDescription LOOKUP{
     "varno-lookup", 'e',
-    "Usage:  varno-lookup [-c char] [-x ctlfile] [-e] [-r] [-u] [word...]\n"
+    "Usage:  varno-lookup [-c char] [-x ctlfile] [-e] [-r] [-u] [-j threads] [word...]\n"
     "    -c char      make char the comment character (default is ;)\n"
     "    -x ctlfile   specify the control file (default is varno.ctl)\n"
     "    -e           explain each word's analyses, or why it has none\n"
     "    -r           raw: no capitals folded, no changes applied\n"
     "    -u           write each word's lines at once (default on a terminal)\n"
+    "    -j threads   work on this many threads (default is one a CPU; -u: one)\n"
     "  Without words, each line of standard input is one word.\n"};
 
 }  // namespace

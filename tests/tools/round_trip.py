@@ -11,6 +11,9 @@ The lexical forms are lexicon paths (sample_paths: all of them, or a fixed
 random sample); the words are the surface forms generated from them and
 the words of --words, one a line.
 
+With --compare-threads, both tools write the same bytes on both streams
+with -j 1 and with -j 4.
+
 And without -r, varno-lookup over the word list gives exactly the analyses
 and decompositions that a varno run over the same words, one a line,
 writes into its database (--compare-run).
@@ -123,6 +126,7 @@ def main():
     parser.add_argument("--skip-unloadable", action="store_true",
                         help="skip (77) when the language does not load (status 2)")
     parser.add_argument("--compare-run", action="store_true")
+    parser.add_argument("--compare-threads", action="store_true")
     parser.add_argument("--skip-missing", action="store_true")
     parser.add_argument("--make-language", metavar="SCRIPT",
                         help="make the language into --dir with SCRIPT DIR --tokens 10000 when "
@@ -206,6 +210,17 @@ def main():
     print("%d lexical forms gave %d surface forms; %d words, %d of them analysed, gave %d "
           "decompositions" % (len(forms), sum(len(v) for v in generated.values()), len(raw_words),
                               sum(1 for w in raw_words if looked_up[w]), len(decompositions)))
+
+    if args.compare_threads:
+        for tool, items in (("varno-lookup", raw_words), ("varno-generate", forms)):
+            data = b"\n".join(items) + b"\n"
+            outputs = [subprocess.run([program(tool), "-j", j] + control, input=data,
+                                      cwd=args.dir, capture_output=True) for j in ("1", "4")]
+            if [(o.returncode, o.stdout, o.stderr) for o in outputs].count(
+                    (outputs[0].returncode, outputs[0].stdout, outputs[0].stderr)) != 2:
+                print("%s writes other bytes with -j 4 than with -j 1" % tool)
+                ok = False
+        print("both tools write the same with -j 1 and -j 4")
 
     if args.compare_run:
         # Every line must be one word of the run's text: words that the text
