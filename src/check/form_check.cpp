@@ -22,9 +22,9 @@ using StateSet = std::vector<std::uint64_t>;
 
 class RuleRunner {
  public:
-  RuleRunner(const RuleSet& rules, const Rule& rule, const PairIndex& pairs)
+  RuleRunner(const RuleSet& rules, const Rule& rule)
       : words_((static_cast<std::size_t>(rule.state_count) + 64) / 64) {
-    const std::vector<int> columns = deciding_columns(rules, rule, pairs);
+    const std::vector<int> columns = deciding_columns(rule);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const auto lexical = static_cast<unsigned char>(rules.feasible_lexical[k]);
       const bool insertion =
@@ -158,12 +158,11 @@ void FormChecker::entries_below(const LetterTree& tree, std::int32_t node,
 }
 
 void FormChecker::blocked_forms() {
-  const PairIndex pairs(rules_);
   std::vector<bool> reported(lexicon_.entries.size(), false);
   std::vector<std::pair<std::int32_t, std::string>> found;  // by entry, in file order
   for (std::size_t r = 0; r < rules_.rules.size(); ++r) {
     const Rule& rule = rules_.rules[r];
-    const RuleRunner runner(rules_, rule, pairs);
+    const RuleRunner runner(rules_, rule);
     for (const LexiconSection& section : lexicon_.sections) {
       const LetterTree& tree = section.tree;
       if (tree.empty()) continue;

@@ -33,10 +33,10 @@ std::vector<bool> step_all(const Rule& rule, const std::vector<int>& columns,
 // True when some word gets through the rule: from state 1, the boundary
 // pair when it is feasible, any other pairs, the boundary pair again, and a
 // final state.
-bool accepts_some_word(const RuleSet& rules, const Rule& rule, const std::vector<int>& columns,
-                       const PairIndex& pairs) {
-  const int boundary =
-      rules.boundary_symbol == 0 ? -1 : pairs.find(rules.boundary_symbol, rules.boundary_symbol);
+bool accepts_some_word(const RuleSet& rules, const Rule& rule, const std::vector<int>& columns) {
+  const int boundary = rules.boundary_symbol == 0
+                           ? -1
+                           : rules.find_feasible_pair(rules.boundary_symbol, rules.boundary_symbol);
   std::vector<bool> set(static_cast<std::size_t>(rule.state_count) + 1, false);
   set[1] = true;
   const auto is_boundary = [&](std::size_t k) { return static_cast<int>(k) == boundary; };
@@ -83,17 +83,16 @@ std::vector<bool> states_that_finish(const Rule& rule, const std::vector<int>& c
 
 Findings check_rules(const RuleSet& rules, const std::string& file_name) {
   Findings findings;
-  const PairIndex pairs(rules);
   for (const Rule& rule : rules.rules) {
     const std::string title = rule_title(rules, rule);
-    const std::vector<int> columns = deciding_columns(rules, rule, pairs);
+    const std::vector<int> columns = deciding_columns(rule);
     // A rule built without a file (as tests build them) has no row lines.
     const auto row_line = [&](int state) {
       const auto row = static_cast<std::size_t>(state - 1);
       return row < rule.row_lines.size() ? rule.row_lines[row] : rule.line;
     };
 
-    if (!accepts_some_word(rules, rule, columns, pairs)) {
+    if (!accepts_some_word(rules, rule, columns)) {
       findings.push_back({file_name, rule.line,
                           title + " rejects every pair sequence: no word can get through it"});
     } else {

@@ -4,7 +4,6 @@
 // rules through this view.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,21 +11,9 @@
 
 namespace varno {
 
-class PairIndex {
- public:
-  explicit PairIndex(const RuleSet& rules);
-  // The position of the pair among the feasible pairs, or -1.
-  int find(char lexical, char surface) const {
-    return index_[static_cast<unsigned char>(lexical) * 256 + static_cast<unsigned char>(surface)];
-  }
-
- private:
-  std::vector<std::int32_t> index_;
-};
-
 // column[k]: the column (from 0) that decides feasible pair k in `rule`, or
-// -1 when no column holds it.
-std::vector<int> deciding_columns(const RuleSet& rules, const Rule& rule, const PairIndex& pairs);
+// -1 when no column holds it (the loader's Rule::pair_column).
+std::vector<int> deciding_columns(const Rule& rule);
 
 // The next state from `state` (from 1) after feasible pair k; 0 when the
 // rule blocks or no column holds the pair.
