@@ -52,7 +52,7 @@ void BM_LoadLargeLexicon(benchmark::State& state) {
   language.rules.alphabet = LETTERS;
   language.rules.boundary_symbol = '#';
   for (auto _ : state) {
-    if (varno::load_lexicon(files, "large.lex", language, ';', err) != 0) {
+    if (!varno::load_lexicon(files, "large.lex", language, ';', err)) {
       state.SkipWithError("the generated lexicon did not load");
       break;
     }

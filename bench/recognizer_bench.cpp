@@ -194,8 +194,8 @@ std::unique_ptr<Fixture> make_fixture() {
   }
   std::FILE* err = std::fopen(std::getenv("VARNO_BENCH_MESSAGES") ? "/dev/stderr" : "/dev/null", "w");
   fixture->loaded =
-      varno::load_rules(rules_file.string(), fixture->language.rules, ';', err) == 0 &&
-      varno::load_lexicon(lexicon_file.string(), fixture->language, ';', err) == 0;
+      varno::load_rules(rules_file.string(), fixture->language.rules, ';', err) &&
+      varno::load_lexicon(lexicon_file.string(), fixture->language, ';', err);
   std::filesystem::remove(rules_file);
   std::filesystem::remove(lexicon_file);
   if (!fixture->loaded) {

@@ -56,7 +56,7 @@ void BM_LoadLargeRules(benchmark::State& state) {
   std::FILE* err = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     varno::RuleSet rules;
-    if (varno::load_rules(files, "large.rul", rules, ';', err) != 0) {
+    if (!varno::load_rules(files, "large.rul", rules, ';', err)) {
       state.SkipWithError("the rules file did not load");
       break;
     }

@@ -23,7 +23,7 @@ inline const Language& example_rules() {
   static const Language rules_only = [] {
     Language language;
     const std::string file = VARNO_EXAMPLES_DIR "/tiru.rul";
-    if (load_rules(file, language.rules, ';', sink()) != 0) std::abort();
+    if (!load_rules(file, language.rules, ';', sink())) std::abort();
     return language;
   }();
   return rules_only;
@@ -40,7 +40,7 @@ inline std::optional<std::string_view> load_fuzzed_lexicon(std::string_view inpu
   MemoryFileSystem files;
   files.add_file("main.lex", std::string(input.substr(0, cut)));
   language = example_rules();
-  if (load_lexicon(files, "main.lex", language, ';', sink()) != 0) return std::nullopt;
+  if (!load_lexicon(files, "main.lex", language, ';', sink())) return std::nullopt;
   return input.substr(cut + WORDS_SEPARATOR.size());
 }
 

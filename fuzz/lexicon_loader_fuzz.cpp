@@ -62,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.add_folder("dir.lex");
   files.add_device("zero.lex");
   varno::Language language = language_template;
-  const int status = varno::load_lexicon(files, "main.lex", language, ';', varno::fuzz::sink());
-  VARNO_FUZZ_CHECK(status == 0 || status == -1);
-  if (status == 0) {
+  if (varno::load_lexicon(files, "main.lex", language, ';', varno::fuzz::sink())) {
     check_loaded(language.lexicon);
     for (const varno::Findings& findings :
          {varno::check_lexicon(language, '%'), varno::check_forms(language)}) {

@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varno::MemoryFileSystem files;
   files.add_file("lang.rul", std::string(varno::fuzz::as_text(data, size)));
   varno::RuleSet rules;
-  const int status = varno::load_rules(files, "lang.rul", rules, ';', varno::fuzz::sink());
-  VARNO_FUZZ_CHECK(status == 0 || status == -1);
-  if (status == 0) {
+  if (varno::load_rules(files, "lang.rul", rules, ';', varno::fuzz::sink())) {
     check_loaded(rules);
     for (const varno::Finding& finding : varno::check_rules(rules, "lang.rul")) {
       VARNO_FUZZ_CHECK(finding.line >= 1 && finding.file == "lang.rul");

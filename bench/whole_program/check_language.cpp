@@ -91,13 +91,14 @@ int main(int argc, char* argv[]) {
 
   varno::Language language;
   const auto load_start = std::chrono::steady_clock::now();
-  const int rules_status = varno::load_rules(dir + "/bench.rul", language.rules, ';', messages.get());
-  const int lexicon_status =
-      rules_status == 0 ? varno::load_lexicon(dir + "/bench.lex", language, ';', messages.get()) : -1;
+  const bool rules_loaded = varno::load_rules(dir + "/bench.rul", language.rules, ';', messages.get());
+  const bool lexicon_loaded =
+      rules_loaded && varno::load_lexicon(dir + "/bench.lex", language, ';', messages.get());
   const double load_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
   std::string load_messages = read_stream(messages.get());
-  std::cout << "load: rules " << rules_status << ", lexicon " << lexicon_status << ", "
+  std::cout << "load: rules " << (rules_loaded ? "ok" : "failed") << ", lexicon "
+            << (lexicon_loaded ? "ok" : "failed") << ", "
             << language.rules.rules.size() << " rules, " << language.rules.feasible_count
             << " feasible pairs, " << language.lexicon.sections.size() << " sections, "
             << language.lexicon.entries.size() << " entries, " << load_seconds << " s\n";
@@ -109,7 +110,7 @@ int main(int argc, char* argv[]) {
     if (line.empty() || line.find(" being loaded from ") != std::string::npos) continue;
     if (stray++ < 10) std::cout << "  load message: " << line << "\n";
   }
-  if (rules_status != 0 || lexicon_status != 0 || stray != 0) {
+  if (!rules_loaded || !lexicon_loaded || stray != 0) {
     std::cout << "FAIL: the language does not load cleanly (" << stray << " message lines)\n";
     return 1;
   }

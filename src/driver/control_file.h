@@ -32,10 +32,11 @@ inline constexpr int CONTROL_NO_UNICODE = -5;
 // -1 when it could not be opened (a folder or a device cannot);
 // CONTROL_LINE_TOO_LONG when a line was too long, or one of the encoding
 // failures above, reported on `err`. The file is opened through `files`.
-int load_control_file(FileSystem& files, const std::string& file_name, RunSettings& settings,
-                      StringClassList& classes, std::FILE* out, std::FILE* err);
+[[nodiscard]] int load_control_file(FileSystem& files, const std::string& file_name,
+                                    RunSettings& settings, StringClassList& classes,
+                                    std::FILE* out, std::FILE* err);
 // The same on the system's own files.
-int load_control_file(const std::string& file_name, RunSettings& settings,
-                      StringClassList& classes, std::FILE* out, std::FILE* err);
+[[nodiscard]] int load_control_file(const std::string& file_name, RunSettings& settings,
+                                    StringClassList& classes, std::FILE* out, std::FILE* err);
 
 }  // namespace varno

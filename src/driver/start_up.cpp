@@ -39,8 +39,8 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
     std::fputs("VARNO: Rules file not specified in control file\n", err);
     return START_UP_FAILED;
   }
-  if (load_rules(*settings.rules_file, state.language.rules, settings.comment_char, err,
-                 style.announce_loading, settings.encoding) < 0) {
+  if (!load_rules(*settings.rules_file, state.language.rules, settings.comment_char, err,
+                  style.announce_loading, settings.encoding)) {
     std::fprintf(err, "VARNO: Cannot load rules file %s\n", settings.rules_file->c_str());
     return START_UP_FAILED;
   }
@@ -49,8 +49,8 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
     std::fputs("VARNO: Lexicon file not specified in control file\n", err);
     return START_UP_FAILED;
   }
-  if (load_lexicon(*settings.lexicon_file, state.language, settings.comment_char, err,
-                   style.announce_loading, settings.encoding) < 0) {
+  if (!load_lexicon(*settings.lexicon_file, state.language, settings.comment_char, err,
+                    style.announce_loading, settings.encoding)) {
     std::fprintf(err, "VARNO: Cannot load lexicon file %s\n", settings.lexicon_file->c_str());
     return START_UP_FAILED;
   }

@@ -316,18 +316,18 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
 
 }  // namespace
 
-int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
-                 int comment_char, std::FILE* err, bool announce, Encoding encoding) {
+bool load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
+                  int comment_char, std::FILE* err, bool announce, Encoding encoding) {
   language.lexicon = Lexicon{};
   LexiconLoader loader(files, language, comment_char, encoding, err, announce);
-  if (loader.load(file_name)) return 0;
+  if (loader.load(file_name)) return true;
   // The loader's files close as it goes; what it built goes with them.
   language.lexicon = Lexicon{};
-  return -1;
+  return false;
 }
 
-int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err, bool announce, Encoding encoding) {
+bool load_lexicon(const std::string& file_name, Language& language, int comment_char,
+                  std::FILE* err, bool announce, Encoding encoding) {
   RealFileSystem files;
   return load_lexicon(files, file_name, language, comment_char, err, announce, encoding);
 }

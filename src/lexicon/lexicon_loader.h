@@ -19,16 +19,17 @@ namespace varno {
 // Loads `file_name` into language.lexicon, reading tokens with
 // `comment_char` (a byte value; anything else means no comment character).
 // Writes every numbered message and, when `announce`, "Lexicon being
-// loaded from ..." to `err`. Returns 0 when the lexicon was loaded; -1 otherwise, with every
-// file it opened closed and the lexicon empty.
+// loaded from ..." to `err`. True when the lexicon was loaded; false
+// otherwise, with every file it opened closed and the lexicon empty.
 // Every file is opened through `files`; a folder or a device is refused like
 // a file that cannot be opened. A UTF-8 load passes over a byte-order mark
 // at the start of each file and fails on invalid UTF-8 (ERROR 319).
-int load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
-                 int comment_char, std::FILE* err, bool announce = true,
-                 Encoding encoding = Encoding::BYTES);
+[[nodiscard]] bool load_lexicon(FileSystem& files, const std::string& file_name,
+                                Language& language, int comment_char, std::FILE* err,
+                                bool announce = true, Encoding encoding = Encoding::BYTES);
 // The same on the system's own files.
-int load_lexicon(const std::string& file_name, Language& language, int comment_char,
-                 std::FILE* err, bool announce = true, Encoding encoding = Encoding::BYTES);
+[[nodiscard]] bool load_lexicon(const std::string& file_name, Language& language,
+                                int comment_char, std::FILE* err, bool announce = true,
+                                Encoding encoding = Encoding::BYTES);
 
 }  // namespace varno

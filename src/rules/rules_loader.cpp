@@ -210,13 +210,13 @@ bool read_declarations(const RulesFile& f) {
 
 }  // namespace
 
-int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, int comment_char,
-               std::FILE* err, bool announce, Encoding encoding) {
+bool load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, int comment_char,
+                std::FILE* err, bool announce, Encoding encoding) {
   FilePtr file = open_grammar_file(files, file_name);
   if (!file) {
     report_message(err, MessageKind::Error, rule_message(200), std::nullopt, nullptr,
                    file_name.c_str());
-    return -1;
+    return false;
   }
   if (announce) std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
   rules = RuleSet{};
@@ -224,17 +224,17 @@ int load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules, 
   const RulesFile f{reader, file_name, err, rules, encoding};
   if (!read_declarations(f)) {
     rules = RuleSet{};
-    return -1;
+    return false;
   }
   file.reset();
   rules.subsets.shrink_to_fit();
   rules.rules.shrink_to_fit();
   compute_feasible_pairs(rules, err);
-  return 0;
+  return true;
 }
 
-int load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
-               bool announce, Encoding encoding) {
+bool load_rules(const std::string& file_name, RuleSet& rules, int comment_char, std::FILE* err,
+                bool announce, Encoding encoding) {
   RealFileSystem files;
   return load_rules(files, file_name, rules, comment_char, err, announce, encoding);
 }

@@ -138,7 +138,8 @@ constexpr const char* RULES =
     "RULE |pairs| 1 3\n a b #\n a b #\n 1: 1 1 1\nEND\n";
 
 // What loading the rules `rules` and the lexicon `lexicon` (with the
-// included file inc.lex) in `encoding` writes, and the two statuses.
+// included file inc.lex) in `encoding` writes, after "ok" or "failed" for
+// each load (the lexicon is loaded only after the rules).
 std::string load(const std::string& rules, const std::string& lexicon, const std::string& inc,
                  Encoding encoding) {
   MemoryFileSystem files;
@@ -148,10 +149,9 @@ std::string load(const std::string& rules, const std::string& lexicon, const std
   CapturedStream err;
   Language language;
   std::string out;
-  out += std::to_string(load_rules(files, "x.rul", language.rules, ';', err.get(), false, encoding));
-  if (out == "0") {
-    out += " " + std::to_string(
-                     load_lexicon(files, "x.lex", language, ';', err.get(), false, encoding));
+  out += load_rules(files, "x.rul", language.rules, ';', err.get(), false, encoding) ? "ok" : "failed";
+  if (out == "ok") {
+    out += load_lexicon(files, "x.lex", language, ';', err.get(), false, encoding) ? " ok" : " failed";
   }
   return out + err.contents();
 }
@@ -159,17 +159,17 @@ std::string load(const std::string& rules, const std::string& lexicon, const std
 TEST(Encoding, InvalidUtf8InGrammarFilesIsAnErrorWithItsPlace) {
   const std::string lexicon = "ALTERNATION X A\nLEXICON INITIAL\nab X \"x\"\nINCLUDE inc\n";
   EXPECT_EQ(load(std::string(RULES).insert(9, "\xC3\xA4 \xFF "), lexicon, "", Encoding::UTF8),
-            "-1\nERROR 245 on line 1 of x.rul:\n    Invalid UTF-8 at column 12\n\n");
+            "failed\nERROR 245 on line 1 of x.rul:\n    Invalid UTF-8 at column 12\n\n");
   EXPECT_EQ(load(RULES, "LEXICON INITIAL\nab # \"\xC3\xA4\xC3\"\n", "", Encoding::UTF8),
-            "0 -1\nERROR 319 on line 2 of x.lex:\n    Invalid UTF-8 at column 8\n\n");
+            "ok failed\nERROR 319 on line 2 of x.lex:\n    Invalid UTF-8 at column 8\n\n");
   EXPECT_EQ(load(RULES, lexicon, "LEXICON A\n\n  ; \xE2\x82\n", Encoding::UTF8),
-            "0 -1\nERROR 319 on line 3 of inc.lex:\n    Invalid UTF-8 at column 5\n\n");
+            "ok failed\nERROR 319 on line 3 of inc.lex:\n    Invalid UTF-8 at column 5\n\n");
   // A mark at the start of each file is passed over.
   EXPECT_EQ(load("\xEF\xBB\xBF" + std::string(RULES), "\xEF\xBB\xBF" + lexicon,
                  "\xEF\xBB\xBFLEXICON A\nb # \"y\"\n", Encoding::UTF8),
-            "0 0");
+            "ok ok");
   // The same bytes read 8-bit load as they always did.
-  EXPECT_EQ(load(RULES, "LEXICON INITIAL\nab # \"\xC3\xA4\xC3\"\n", "", Encoding::BYTES), "0 0");
+  EXPECT_EQ(load(RULES, "LEXICON INITIAL\nab # \"\xC3\xA4\xC3\"\n", "", Encoding::BYTES), "ok ok");
 }
 
 TEST(Encoding, EightBitErrorsAboutUtf8TextGiveAHint) {
@@ -181,18 +181,18 @@ TEST(Encoding, EightBitErrorsAboutUtf8TextGiveAHint) {
   std::string rules = RULES;
   rules.replace(rules.find(" a b #\n a b"), 7, " \xC3\xA4 b #\n");
   EXPECT_EQ(load(rules, "", "", Encoding::BYTES),
-            "-1\nERROR 236 on line 6 of x.rul:\n    Lexical character not in alphabet: "
+            "failed\nERROR 236 on line 6 of x.rul:\n    Lexical character not in alphabet: "
             "\xC3\xA4\n\n" + hint_rules);
   // A byte of a multi-byte character in a form.
   EXPECT_EQ(load(RULES, "LEXICON INITIAL\nb\xC3\xA4 # \"x\"\n", "", Encoding::BYTES),
-            "0 -1\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "
+            "ok failed\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "
             "alphabet: \xC3\n\n" + hint_lexicon);
   // A mark at the start of the file, whatever the error.
   EXPECT_EQ(load("\xEF\xBB\xBF" + std::string(RULES), "", "", Encoding::BYTES),
-            "-1\nERROR 202 on line 1 of x.rul:\n    Expected ALPHABET keyword\n\n" + hint_rules);
+            "failed\nERROR 202 on line 1 of x.rul:\n    Expected ALPHABET keyword\n\n" + hint_rules);
   // A single byte from 0x80 up that is no UTF-8 gives no hint.
   EXPECT_EQ(load(RULES, "LEXICON INITIAL\nb\xE4 # \"x\"\n", "", Encoding::BYTES),
-            "0 -1\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "
+            "ok failed\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "
             "alphabet: \xE4\n\n");
 }
 

@@ -95,7 +95,7 @@ TEST(LoadLexicon, LoadsAlternationsSectionsAndEntries) {
           "cat # /cat2/\n"
           "END\n"
           "this is not read\n");
-  ASSERT_EQ(f.load(), 0) << f.messages;
+  ASSERT_TRUE(f.load()) << f.messages;
   EXPECT_EQ(f.messages, kLoading);
   EXPECT_EQ(dump_lexicon(f.language.lexicon),
             "NOUN: N1 N2 N3\n"
@@ -130,7 +130,7 @@ TEST(LoadLexicon, Warnings) {
     SCOPED_TRACE(c.text);
     Fixture f;
     f.write("main.lex", c.text);
-    EXPECT_EQ(f.load(), 0);
+    EXPECT_TRUE(f.load());
     EXPECT_EQ(f.messages, std::string(kLoading) + c.messages);
   }
 }
@@ -138,7 +138,7 @@ TEST(LoadLexicon, Warnings) {
 TEST(LoadLexicon, ReopenedAlternationKeepsMemberOrderAndDuplicates) {
   Fixture f;
   f.write("main.lex", "ALTERNATION A N M\nALTERNATION B M\nALTERNATION A N X\nLEXICON INITIAL\n");
-  ASSERT_EQ(f.load(), 0);
+  ASSERT_TRUE(f.load());
   EXPECT_EQ(dump_lexicon(f.language.lexicon),
             "A: N M N X\nB: M\nN=<empty>\nM=<empty>\nX=<empty>\n*INITIAL=<empty>\n");
 }
@@ -213,7 +213,7 @@ TEST(LoadLexicon, Errors) {
     SCOPED_TRACE(c.text);
     Fixture f;
     f.write("main.lex", c.text);
-    EXPECT_EQ(f.load(), -1);
+    EXPECT_FALSE(f.load());
     EXPECT_EQ(f.messages, std::string(kLoading) + c.messages);
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }
@@ -229,7 +229,7 @@ TEST(LoadLexicon, FilesThatCannotBeOpened) {
     SCOPED_TRACE(name);
     // A lexicon from an earlier load is released as well.
     add_section(f.language.lexicon, "INITIAL");
-    EXPECT_EQ(f.load(name), -1);
+    EXPECT_FALSE(f.load(name));
     EXPECT_EQ(f.messages, std::string("\nERROR 300:\n    Lexicon file could not be opened: ") +
                               name + "\n\n");
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
@@ -237,7 +237,7 @@ TEST(LoadLexicon, FilesThatCannotBeOpened) {
   for (const char* name : {"folder", "zero"}) {
     SCOPED_TRACE(name);
     f.write("main.lex", std::string("LEXICON INITIAL\nINCLUDE ") + name + "\n");
-    EXPECT_EQ(f.load(), -1);
+    EXPECT_FALSE(f.load());
     EXPECT_EQ(f.messages, std::string(kLoading) + "\nERROR 316 on line 2 of main.lex:\n" +
                               "    Lexicon INCLUDE file could not be opened: " + name + ".lex\n\n");
   }
@@ -259,11 +259,9 @@ TEST(LoadLexicon, BrokenFilesFailCleanly) {
     Fixture f;
     f.write("inc.lex", "LEXICON N\nb # /b/\n");
     f.write("main.lex", whole.substr(0, cut));
-    const int status = f.load();
-    if (status == 0) {
+    if (f.load()) {
       EXPECT_NE(f.language.lexicon.initial_section, NO_SECTION);
     } else {
-      EXPECT_EQ(status, -1);
       EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
       EXPECT_LT(cut, whole.size());
     }
@@ -274,7 +272,7 @@ TEST(LoadLexicon, OddBytesAndHugeLines) {
   Fixture f;
   // A NUL byte ends the text of its line; the rest of that line is not read.
   f.write("main.lex", std::string("LEXICON INITIAL\nab # /g/\0 junk\nb # /h\0/\n", 40));
-  EXPECT_EQ(f.load(), -1);
+  EXPECT_FALSE(f.load());
   EXPECT_EQ(f.messages, std::string(kLoading) +
                             "\nERROR 311 on line 3 of main.lex:\n    Invalid gloss element /h for b\n\n");
 
@@ -283,7 +281,7 @@ TEST(LoadLexicon, OddBytesAndHugeLines) {
   const std::string form(100000, 'a');
   const std::string gloss(2000000, 'g');
   f.write("main.lex", "LEXICON INITIAL\n" + form + " # /" + gloss + "/\n" + form + "b # //\n");
-  ASSERT_EQ(f.load(), 0) << f.messages.substr(0, 200);
+  ASSERT_TRUE(f.load()) << f.messages.substr(0, 200);
   const Lexicon& lexicon = f.language.lexicon;
   ASSERT_EQ(lexicon.entries.size(), 2u);
   EXPECT_EQ(lexicon.entries[0].form, form);
@@ -321,13 +319,13 @@ TEST(LoadLexicon, LineLongerThanTheBoundFailsTheLoad) {
     SCOPED_TRACE(c.what);
     f.write("main.lex", c.main);
     f.write("inc.lex", c.included);
-    EXPECT_EQ(f.load(), -1);
+    EXPECT_FALSE(f.load());
     EXPECT_EQ(f.messages, std::string(kLoading) + c.messages +
                               "    Line longer than 16777216 bytes\n\n");
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }
   f.write("main.lex", "LEXICON INITIAL\na # /" + std::string(MAX_LINE_BYTES - 7, 'g') + "/");
-  EXPECT_EQ(f.load(), 0);
+  EXPECT_TRUE(f.load());
 }
 
 TEST(LoadLexicon, ContinuationAndGlossForms) {
@@ -341,7 +339,7 @@ TEST(LoadLexicon, ContinuationAndGlossForms) {
           "c A xa b cx\n"
           "d\tA\t\t'tab'\r\n"
           "LEXICON N\n");
-  ASSERT_EQ(f.load(), 0) << f.messages;
+  ASSERT_TRUE(f.load()) << f.messages;
   EXPECT_EQ(dump_lexicon(f.language.lexicon),
             "#: N\nA: N\nN=<empty>\n"
             "*INITIAL=a(=noun>#)b(=>A)c(=a b c>A)d(=tab>A)\n");
@@ -350,7 +348,7 @@ TEST(LoadLexicon, ContinuationAndGlossForms) {
 TEST(LoadLexicon, CommentCharacterIsTheCallers) {
   Fixture f;
   f.write("main.lex", "LEXICON INITIAL %x\na # /a;b/ % note\n");
-  ASSERT_EQ(f.load("main.lex", '%'), 0) << f.messages;
+  ASSERT_TRUE(f.load("main.lex", '%')) << f.messages;
   EXPECT_EQ(dump_lexicon(f.language.lexicon), "*INITIAL=a(=a;b>#)\n");
 }
 
@@ -371,7 +369,7 @@ TEST(LoadLexicon, IncludeNamesAreCompletedOnTheirLastPart) {
     Fixture f;
     f.write(c.opened, "LEXICON INITIAL\nx # /included/\n");
     f.write("main.lex", std::string("INCLUDE ") + c.include + "\n");
-    ASSERT_EQ(f.load(), 0) << f.messages;
+    ASSERT_TRUE(f.load()) << f.messages;
     EXPECT_EQ(dump_lexicon(f.language.lexicon), "*INITIAL=x(=included>#)\n");
   }
 }
@@ -387,7 +385,7 @@ TEST(LoadLexicon, IncludedFileStandsInPlaceOfTheInclude) {
           "a A /a/\n"
           "INCLUDE inc LEXICON X\n"
           "LEXICON INITIAL b # /b/\n");
-  ASSERT_EQ(f.load(), 0) << f.messages;
+  ASSERT_TRUE(f.load()) << f.messages;
   EXPECT_EQ(f.messages, kLoading);
   EXPECT_EQ(dump_lexicon(f.language.lexicon), "A: N\nN=n(=n>#)\n*INITIAL=a(=a>A)b(=b>#)\n");
 }
@@ -432,7 +430,7 @@ TEST(LoadLexicon, MessagesNameTheFileBeingRead) {
     f.write("main.lex", c.main);
     f.files.add_name("link.lex", "main.lex");
     if (c.included) f.write("inc.lex", c.included);
-    EXPECT_EQ(f.load(), -1);
+    EXPECT_FALSE(f.load());
     EXPECT_EQ(f.messages, std::string(kLoading) + c.messages);
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }

@@ -47,7 +47,7 @@ TEST(RuleTables, FollowTheFileNotEveryPairOfIt) {
   files.add_file("wide.rul", wide_and_tall_rules());
   Language language;
   testing::CapturedStream err;
-  ASSERT_EQ(load_rules(files, "wide.rul", language.rules, ';', err.get()), 0);
+  ASSERT_TRUE(load_rules(files, "wide.rul", language.rules, ';', err.get()));
   ASSERT_EQ(language.rules.feasible_count, 3721);
   Recognizer recognizer(language);
   std::vector<std::int16_t> states = recognizer.start_states();

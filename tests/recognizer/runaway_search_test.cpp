@@ -25,7 +25,7 @@ Language with_example_rules() {
   Language language;
   testing::CapturedStream err;
   const std::string rules = std::string(VARNO_TEST_DIR) + "/../examples/tiru.rul";
-  EXPECT_EQ(load_rules(rules, language.rules, ';', err.get()), 0);
+  EXPECT_TRUE(load_rules(rules, language.rules, ';', err.get()));
   return language;
 }
 

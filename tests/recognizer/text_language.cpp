@@ -14,9 +14,9 @@ std::unique_ptr<Language> load_language_text(const std::string& rules, const std
   files.add_file("test.lex", lexicon);
   auto language = std::make_unique<Language>();
   CapturedStream err;
-  EXPECT_EQ(load_rules(files, "test.rul", language->rules, ';', err.get(), false), 0)
+  EXPECT_TRUE(load_rules(files, "test.rul", language->rules, ';', err.get(), false))
       << err.contents();
-  EXPECT_EQ(load_lexicon(files, "test.lex", *language, ';', err.get(), false), 0) << err.contents();
+  EXPECT_TRUE(load_lexicon(files, "test.lex", *language, ';', err.get(), false)) << err.contents();
   return language;
 }
 

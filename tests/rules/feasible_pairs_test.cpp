@@ -138,7 +138,7 @@ TEST(FeasiblePairs, ExpansionsAndMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::LoadResult result = load_text(DECLARATIONS + c.rules);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.loaded);
     EXPECT_EQ(expansions(result.rules), c.expansions);
     EXPECT_EQ(result.messages, c.messages);
   }
@@ -147,7 +147,7 @@ TEST(FeasiblePairs, ExpansionsAndMessages) {
 TEST(FeasiblePairs, RunningAgainGivesTheSameResult) {
   testing::LoadResult result =
       load_text(DECLARATIONS + rule("p", "a:a a:b b:a") + rule("q", "a:= =:a X:="));
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.loaded);
   const std::string first = dump(result.rules);
   testing::CapturedStream err;
   compute_feasible_pairs(result.rules, err.get());

@@ -48,7 +48,7 @@ LoadResult load_text(const std::string& text, int comment_char) {
   files.add_file(file, text);
   CapturedStream err;
   LoadResult result;
-  result.status = load_rules(files, file, result.rules, comment_char, err.get());
+  result.loaded = load_rules(files, file, result.rules, comment_char, err.get());
   result.raw = err.contents();
   result.messages = compact_messages(result.raw, file);
   return result;

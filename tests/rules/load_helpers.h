@@ -8,7 +8,7 @@
 namespace varno::testing {
 
 struct LoadResult {
-  int status = 0;
+  bool loaded = false;
   // The messages, one per line: "E201@3 Unexpected end ..." for an error on
   // line 3 of the file, "W227 ANY symbol not defined" for a warning without
   // a place; "@" and "in" forms name the loaded file only.

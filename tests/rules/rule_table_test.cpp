@@ -92,7 +92,7 @@ TEST(ReadRule, Errors) {
     SCOPED_TRACE(c.name);
     const testing::LoadResult result = load_text(DECLARATIONS + c.rule);
     EXPECT_EQ(result.messages, c.messages);
-    EXPECT_EQ(result.status, -1);
+    EXPECT_FALSE(result.loaded);
     EXPECT_TRUE(result.rules.rules.empty());
   }
 }
@@ -104,7 +104,7 @@ TEST(ReadRule, TableIsRead) {
                                                "   i  0  =\n"
                                                "   1: 2  0  1\n"
                                                "   2. 0  1  0\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.messages, "");
   EXPECT_EQ(dump(result.rules),
             "alphabet yi+ab 0 = #\n"
@@ -211,7 +211,7 @@ TEST(ConvertNumber, LikeTheLibraryButSaturating) {
   setrlimit(RLIMIT_AS, &limit);
   const testing::LoadResult result = load_text(text);
   const bool failed_with_201 =
-      result.status == -1 &&
+      !result.loaded &&
       result.messages.find("E201@4 Unexpected end of rules file: reading RULE") !=
           std::string::npos;
   std::exit(failed_with_201 ? 0 : 1);

@@ -30,7 +30,7 @@ void run_cases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     const testing::LoadResult result = load_text(c.text);
     EXPECT_EQ(result.messages, c.messages);
-    EXPECT_EQ(result.status, has_error(c.messages) ? -1 : 0);
+    EXPECT_EQ(result.loaded, !has_error(c.messages));
     if (has_error(c.messages)) {
       EXPECT_EQ(dump(result.rules), dump(RuleSet{}));
     }
@@ -138,7 +138,7 @@ TEST(LoadRules, DeclarationsAreRead) {
       "RULE |r| 1 2 a = a \xe9 1: 1 1\n"  // the symbol = wins over the subset =
       "END\n"
       "anything at all, never read: ALPHABET\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.messages, "W205@2 Character is already in the alphabet: a\n");
   EXPECT_EQ(dump(result.rules),
             "alphabet abc\xe9\xff 0 = #\n"
@@ -156,8 +156,8 @@ TEST(LoadRules, EndOfFileClosesLikeEnd) {
   const std::string body = "ALPHABET a\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V a";
   const testing::LoadResult with_end = load_text(body + "\nEND\n");
   const testing::LoadResult without_end = load_text(body + "\nRULE |r| 1 1 a a 1: 1");
-  EXPECT_EQ(with_end.status, 0);
-  EXPECT_EQ(without_end.status, 0);
+  EXPECT_TRUE(with_end.loaded);
+  EXPECT_TRUE(without_end.loaded);
   EXPECT_EQ(with_end.messages, "");
   EXPECT_EQ(without_end.messages, "");
   EXPECT_EQ(without_end.rules.rules.size(), 1u);
@@ -178,7 +178,7 @@ TEST(LoadRules, MessageBytesAndLoadingLine) {
   files.add_file(file, "ALPHABET a\nBOUNDARY #\nANY #\n");
   testing::CapturedStream err;
   RuleSet rules;
-  EXPECT_EQ(load_rules(files, file, rules, ';', err.get()), -1);
+  EXPECT_FALSE(load_rules(files, file, rules, ';', err.get()));
   EXPECT_EQ(err.contents(),
             "Rules being loaded from " + file + "\n\nERROR 215 on line 3 of " + file +
                 ":\n    Value given for ANY symbol was already declared for BOUNDARY\n\n");
@@ -194,7 +194,7 @@ TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
     testing::CapturedStream err;
     RuleSet rules;
     rules.alphabet = "kept";
-    EXPECT_EQ(load_rules(files, file, rules, ';', err.get()), -1);
+    EXPECT_FALSE(load_rules(files, file, rules, ';', err.get()));
     EXPECT_EQ(err.contents(), "\nERROR 200:\n    Rules file could not be opened: " + file + "\n\n");
     EXPECT_EQ(rules.alphabet, "kept");
   }
@@ -203,11 +203,11 @@ TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
 TEST(LoadRules, ALoadReplacesWhatWasThere) {
   testing::LoadResult first =
       load_text("ALPHABET xy\nNULL 0\nANY =\nBOUNDARY #\nSUBSET V x\nEND\n");
-  ASSERT_EQ(first.status, 0);
+  ASSERT_TRUE(first.loaded);
   MemoryFileSystem files;
   files.add_file("b.rul", "ALPHABET a\nNULL 0\nANY =\nBOUNDARY +\n");
   testing::CapturedStream err;
-  EXPECT_EQ(load_rules(files, "b.rul", first.rules, ';', err.get()), 0);
+  EXPECT_TRUE(load_rules(files, "b.rul", first.rules, ';', err.get()));
   EXPECT_EQ(dump(first.rules), "alphabet a 0 = +\nfeasible\n");
 }
 
@@ -225,14 +225,14 @@ TEST(LoadRules, LineLongerThanTheBoundFailsTheLoad) {
       {"in a rule", head + "RULE \"r\" 1 1\n" + too_long, "E244@6 Line longer than 16777216 bytes\n"},
   });
   const testing::LoadResult longest = load_text(head + std::string(MAX_LINE_BYTES, ' ') + "\n");
-  EXPECT_EQ(longest.status, 0);
+  EXPECT_TRUE(longest.loaded);
   EXPECT_EQ(longest.messages, "");
 }
 
 TEST(LoadRules, CommentCharacterIsTheCallers) {
   const testing::LoadResult result =
       load_text("ALPHABET a;b # c d\nNULL 0\nANY =\nBOUNDARY +\n", '#');
-  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.loaded);
   EXPECT_EQ(result.rules.alphabet, "a;b");
 }
 
@@ -259,17 +259,16 @@ TEST(LoadRules, BrokenFilesLoadOrFailCleanly) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
     const testing::LoadResult result = load_text(input);
-    if (result.status == 0) {
+    if (result.loaded) {
       EXPECT_NE(result.rules.boundary_symbol, 0);
       EXPECT_FALSE(has_error(result.messages));
     } else {
-      EXPECT_EQ(result.status, -1);
       EXPECT_NE(result.raw.find("\nERROR 2"), std::string::npos);
       EXPECT_EQ(dump(result.rules), dump(RuleSet{}));
     }
     EXPECT_EQ(result.messages.find("[unparsed]"), std::string::npos);
   }
-  EXPECT_EQ(load_text(full).status, 0);
+  EXPECT_TRUE(load_text(full).loaded);
 }
 
 }  // namespace
