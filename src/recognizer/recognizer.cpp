@@ -26,12 +26,11 @@
 // nothing (no entry ends at its node, none of its letters fits the next
 // step) is not pushed at all.
 //
-// The rules run from tables compiled once: for each rule and each current
-// state, the next state after each feasible pair, found as the leftmost
-// column that holds the pair. On top of them the state vectors met are
-// interned, and the step from a vector on a pair is worked out once and
-// remembered, so that a step of all the rules costs one load. A remembered
-// "no column" still reports ERROR 801 each time it is met.
+// The rules run on the language's rule machine through this recognizer's
+// own RuleStates: the state vectors met are interned, and the step from a
+// vector on a pair is worked out once and remembered, so that a step of all
+// the rules costs one load. A remembered "no column" still reports ERROR 801
+// each time it is met. The trees are the language's SearchTrees.
 //
 // Cycle guard. Entries whose forms are made of NULL letters, or of letters
 // paired with the NULL surface symbol, can lead back to a section already on
@@ -44,10 +43,25 @@
 // consuming input, is followed as usual. Every path is then finite, because
 // each step inside a tree either descends or consumes input and only
 // finitely many (section, position, states) entries exist.
+//
+// Memory. Finite is not small: null morphemes across sections, a section
+// listed twice in a class, or letters that may pair with NULL or with a
+// surface NULL reach one position by exponentially many paths. What the
+// search below a frame finds (its analyses, as the text after the frame's
+// own, and its messages, in order) depends on the frame's node, input and
+// states, on whether it enters its section, and, through the cycle guard,
+// on the sections entered above it at the same input (its context, kept as
+// an interned sequence). Once a word's search has taken MEMORY_AFTER_STEPS
+// steps, every frame pushed is remembered under those five when it is
+// popped, and a frame met again is replayed instead of searched: its
+// analyses are added through the same set that drops repeats, its messages
+// are reported again, and whether it found any analysis feeds the lexical
+// NULL's test as the search would have. Nothing is remembered under the
+// trace. As a last guard a word stops after MAX_SEARCH_STEPS steps (frames
+// pushed and findings replayed) with WARNING 806, keeping what it found.
 #include "recognizer/recognizer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "common/popcount_clones.h"
@@ -59,14 +73,6 @@ namespace varno {
 namespace {
 
 constexpr unsigned BYTE_VALUES = 256;
-
-// Entries of the transition memo besides the id of the next vector: not yet
-// worked out, rejected, and -2 - r when rule r (from 0) has no column.
-constexpr std::int32_t STEP_UNKNOWN = INT32_MIN;
-constexpr std::int32_t STEP_REJECTED = -1;
-// Between two words the memo is dropped once it has grown this large, so
-// that rules with very many state combinations cannot use up memory.
-constexpr std::size_t MAX_TRANSITIONS = std::size_t{1} << 24;
 
 // A word's analyses are looked through one by one while there are fewer
 // than LINEAR_RESULTS; then their set starts at MIN_RESULT_SLOTS and doubles
@@ -92,169 +98,64 @@ void report_error(std::FILE* err, const MessageDef& def, auto... args) {
   report_message(err, MessageKind::Error, def, std::nullopt, nullptr, args...);
 }
 
+// The bytes that may stand in a form, in byte order.
+std::string form_symbols_of(const RuleSet& rules) {
+  std::string symbols;
+  for (unsigned c = 1; c < BYTE_VALUES; ++c) {
+    if (rules.is_form_symbol(static_cast<char>(c))) symbols.push_back(static_cast<char>(c));
+  }
+  return symbols;
+}
+
 }  // namespace
 
 Recognizer::Recognizer(const Language& language)
-    : rules_(language.rules), lexicon_(language.lexicon) {
-  rule_count_ = rules_.rules.size();
-  pair_count_ = static_cast<int>(std::min(rules_.feasible_lexical.size(),
-                                          rules_.feasible_surface.size()));
-  null_symbol_ = rules_.null_symbol;
-  for (unsigned c = 1; c < BYTE_VALUES; ++c) {
-    form_symbol_[c] = rules_.is_form_symbol(static_cast<char>(c));
-  }
-  compile_rules();
+    : lexicon_(language.lexicon),
+      machine_(language.rules),
+      states_(machine_),
+      trees_(language.lexicon, form_symbols_of(language.rules)) {
+  pair_count_ = machine_.pair_count();
+  null_symbol_ = language.rules.null_symbol;
+  boundary_pair_ = machine_.boundary_pair();
 
   // The pairs for each surface character, in pair order, as one flat list.
   surface_start_.assign(BYTE_VALUES + 1, 0);
-  for (int k = 0; k < pair_count_; ++k) ++surface_start_[byte_of(rules_.feasible_surface[k]) + 1];
+  for (int k = 0; k < pair_count_; ++k) ++surface_start_[byte_of(machine_.pair_surface(k)) + 1];
   for (unsigned c = 0; c < BYTE_VALUES; ++c) surface_start_[c + 1] += surface_start_[c];
   surface_pairs_.assign(static_cast<std::size_t>(pair_count_), 0);
   std::vector<std::uint32_t> fill(surface_start_.begin(), surface_start_.end() - 1);
   for (int k = 0; k < pair_count_; ++k) {
-    surface_pairs_[fill[byte_of(rules_.feasible_surface[k])]++] = static_cast<std::int16_t>(k);
+    surface_pairs_[fill[byte_of(machine_.pair_surface(k))]++] = static_cast<std::int16_t>(k);
   }
   if (null_symbol_ != 0) {
     for (int k = 0; k < pair_count_; ++k) {
-      if (rules_.feasible_surface[k] == null_symbol_) {
+      if (machine_.pair_surface(k) == null_symbol_) {
         null_surface_pairs_.push_back(static_cast<std::int16_t>(k));
       }
     }
   }
-
-  // Bytes that are no form symbol share bits: a filter may then let a step
-  // through for nothing, never hold one back.
-  unsigned next_bit = 0;
-  for (unsigned c = 0; c < BYTE_VALUES; ++c) {
-    own_bit_[c] = form_symbol_[c] && next_bit < 64;
-    letter_bits_[c] = std::uint64_t{1} << ((form_symbol_[c] ? next_bit++ : c) & 63u);
+  for (const int k : null_surface_pairs_) {
+    null_surface_bits_ |= trees_.bit_of(machine_.pair_lexical(k));
   }
-  pair_lexical_ = rules_.feasible_lexical.data();
-  for (const int k : null_surface_pairs_) null_surface_bits_ |= bit_of(pair_lexical_[k]);
   for (int k = 0; k < pair_count_; ++k) {
-    const unsigned char surface = byte_of(rules_.feasible_surface[k]);
-    if (null_symbol_ != 0 && pair_lexical_[k] == null_symbol_) {
+    const unsigned char surface = byte_of(machine_.pair_surface(k));
+    if (null_symbol_ != 0 && machine_.pair_lexical(k) == null_symbol_) {
       surface_lexical_null_[surface] = true;
     } else {
-      surface_bits_[surface] |= bit_of(pair_lexical_[k]);
+      surface_bits_[surface] |= trees_.bit_of(machine_.pair_lexical(k));
     }
   }
-  if (null_symbol_ != 0) null_bit_ = bit_of(null_symbol_);
-  std::vector<std::int32_t> order;  // tree nodes in breadth-first order
-  std::vector<int> positions;       // a node's children in the order they are copied
-  for (const LexiconSection& section : lexicon_.sections) {
-    const LetterTree& tree = section.tree;
-    if (tree.empty()) {
-      section_root_.push_back(NO_NODE);
-      continue;
-    }
-    const auto base = static_cast<std::int32_t>(node_facts_.size());
-    section_root_.push_back(base);
-    order.assign(1, LetterTree::ROOT);
-    node_letters_.push_back('\0');
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::string_view letters = tree.letters(order[i]);
-      std::uint64_t bits = 0;
-      bool own = true;
-      positions.clear();
-      for (std::size_t k = 0; k < letters.size(); ++k) {
-        bits |= bit_of(letters[k]);
-        own = own && own_bit_[byte_of(letters[k])];
-        positions.push_back(static_cast<int>(k));
-      }
-      // Children in bit order let child_of count bits instead of scanning.
-      if (own) {
-        std::sort(positions.begin(), positions.end(), [&](int a, int b) {
-          return bit_of(letters[static_cast<std::size_t>(a)]) <
-                 bit_of(letters[static_cast<std::size_t>(b)]);
-        });
-      }
-      const auto first = base + static_cast<std::int32_t>(order.size());
-      node_facts_.push_back(NodeFacts{bits, tree.item(order[i]), own ? first : ~first});
-      for (const int k : positions) {
-        order.push_back(tree.child_at(order[i], k));
-        node_letters_.push_back(letters[static_cast<std::size_t>(k)]);
-      }
-    }
-    node_facts_.push_back(NodeFacts{0, NO_ITEM, base + static_cast<std::int32_t>(order.size())});
-    node_letters_.push_back('\0');
-  }
-
-  const char boundary = rules_.boundary_symbol;
-  if (boundary != 0 && rules_.feasible_lexical.find(boundary) != std::string::npos) {
-    boundary_pair_ = rules_.find_feasible_pair(boundary, boundary);
-  }
+  if (null_symbol_ != 0) null_bit_ = trees_.bit_of(null_symbol_);
   frames_.reserve(64);
-  scratch_.resize(rule_count_);
   memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
   context_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
   result_slots_.assign(MIN_RESULT_SLOTS, EMPTY_SLOT);
 }
 
-void Recognizer::compile_rules() {
-  // A rule set filled without its column choice holds no pair in any rule.
-  no_columns_.assign(static_cast<std::size_t>(pair_count_), NO_COLUMN);
-  std::vector<std::size_t> offsets;
-  for (const Rule& rule : rules_.rules) {
-    const auto states = static_cast<std::size_t>(std::max(rule.state_count, 0));
-    const auto columns = static_cast<std::size_t>(std::max(rule.column_count, 0));
-    const std::size_t offset = table_.size();
-    offsets.push_back(offset);
-    // Row 0 is never used; a rule whose table was cut short blocks where
-    // its rows are missing.
-    table_.resize(offset + (states + 1) * columns, 0);
-    const std::size_t present = std::min(rule.next_states.size(), states * columns);
-    std::copy(rule.next_states.begin(), rule.next_states.begin() + static_cast<std::ptrdiff_t>(present),
-              table_.begin() + static_cast<std::ptrdiff_t>(offset + columns));
-    final_offset_.push_back(final_.size());
-    final_.push_back(0);
-    for (std::size_t s = 1; s <= states; ++s) {
-      final_.push_back(s - 1 < rule.final.size() && rule.final[s - 1] ? 1 : 0);
-    }
-  }
-  for (std::size_t r = 0; r < rule_count_; ++r) {
-    const Rule& rule = rules_.rules[r];
-    const bool chosen = rule.pair_column.size() >= static_cast<std::size_t>(pair_count_);
-    compiled_.push_back(CompiledRule{chosen ? rule.pair_column.data() : no_columns_.data(),
-                                     table_.data() + offsets[r],
-                                     static_cast<std::size_t>(std::max(rule.column_count, 0))});
-  }
-}
-
-std::vector<std::int16_t> Recognizer::start_states() const {
-  return std::vector<std::int16_t>(rule_count_, 1);
-}
-
-int Recognizer::step_rules(char lexical, char surface, std::span<std::int16_t> states,
-                           std::FILE* err) const {
-  const int k = rules_.find_feasible_pair(lexical, surface);
-  for (std::size_t r = 0; r < rule_count_ && r < states.size(); ++r) {
-    const int rule_number = static_cast<int>(r) + 1;
-    // A pair that is not feasible lies outside every column's expansion.
-    const std::int16_t next = k < 0 ? NO_COLUMN : next_state(r, states[r], k);
-    if (next == NO_COLUMN) {
-      report_error(err, recognizer_message(801), rule_number, byte_of(lexical), byte_of(surface));
-      return rule_number;
-    }
-    if (next == 0) return rule_number;
-    states[r] = next;
-  }
-  return 0;
-}
-
-int Recognizer::check_final_states(std::span<const std::int16_t> states) const {
-  for (std::size_t r = 0; r < rule_count_ && r < states.size(); ++r) {
-    if (!final_[final_offset_[r] + static_cast<std::size_t>(states[r])]) {
-      return static_cast<int>(r) + 1;
-    }
-  }
-  return 0;
-}
-
 bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
                                        std::FILE* err) const {
   for (const char c : word) {
-    if (form_symbol_[byte_of(c)]) continue;
+    if (machine_.is_form_symbol(c)) continue;
     const std::string text(word);
     report_error(err, recognizer_message(800), text.c_str(), byte_of(c));
     if (log) {
@@ -266,59 +167,12 @@ bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
   return true;
 }
 
-void Recognizer::reset_interned() {
-  interned_.clear();
-  interned_final_.clear();
-  interned_ids_.clear();
-  interned_count_ = 0;
-  transitions_.clear();
-  start_states_ = -1;
-}
-
-std::int32_t Recognizer::intern(const std::int16_t* states) {
-  key_.assign(reinterpret_cast<const char*>(states), rule_count_ * sizeof(std::int16_t));
-  const auto [at, added] = interned_ids_.try_emplace(key_, interned_count_);
-  if (added) {
-    interned_.insert(interned_.end(), states, states + rule_count_);
-    interned_final_.push_back(
-        check_final_states(std::span<const std::int16_t>(states, rule_count_)) == 0 ? 1 : 0);
-    transitions_.resize(transitions_.size() + static_cast<std::size_t>(pair_count_), STEP_UNKNOWN);
-    ++interned_count_;
-  }
-  return at->second;
-}
-
-std::int32_t Recognizer::work_out_step(std::int32_t states, int k) {
-  const std::int16_t* current = interned_.data() + static_cast<std::size_t>(states) * rule_count_;
-  const auto pairs = static_cast<std::size_t>(pair_count_);
-  std::int32_t result = 0;
-  std::size_t r = 0;
-  for (; r < rule_count_; ++r) {
-    const std::int16_t next = next_state(r, current[r], k);
-    if (next == NO_COLUMN) {
-      result = -2 - static_cast<std::int32_t>(r);
-      break;
-    }
-    if (next == 0) {
-      result = STEP_REJECTED;
-      break;
-    }
-    scratch_[r] = next;
-  }
-  if (r == rule_count_) result = intern(scratch_.data());
-  transitions_[static_cast<std::size_t>(states) * pairs + static_cast<std::size_t>(k)] = result;
-  return result;
-}
-
-std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
-  std::int32_t next = transitions_[static_cast<std::size_t>(states) *
-                                       static_cast<std::size_t>(pair_count_) +
-                                   static_cast<std::size_t>(k)];
-  if (next == STEP_UNKNOWN) next = work_out_step(states, k);
+[[gnu::always_inline]] inline std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
+  const std::int32_t next = states_.step(states, k);
   if (next >= 0) return next;
-  if (next != STEP_REJECTED) {
-    notice(Notice{recognizer_message(801).number, -1 - next, pair_lexical_[k],
-                  rules_.feasible_surface[static_cast<std::size_t>(k)]});
+  if (next != RuleStates::REJECTED) {
+    notice(Notice{recognizer_message(801).number, -1 - next, machine_.pair_lexical(k),
+                  machine_.pair_surface(k)});
   }
   return -1;
 }
@@ -364,12 +218,8 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
     result_hashes_.clear();
   }
 
-  if (transitions_.size() > MAX_TRANSITIONS) reset_interned();
-  if (start_states_ < 0) {
-    std::fill(scratch_.begin(), scratch_.end(), std::int16_t{1});
-    start_states_ = intern(scratch_.data());
-  }
-  std::int32_t states = start_states_;
+  states_.trim();
+  std::int32_t states = states_.start();
   if (boundary_pair_ >= 0) {
     states = step_pair(states, boundary_pair_);
     if (states < 0) return;
@@ -384,7 +234,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   }
   gloss_.clear();
   depth_ = 0;
-  push_frame(initial, section_root_[static_cast<std::size_t>(initial)], states, 0, 0, 0, false);
+  push_frame(initial, trees_.root(initial), states, 0, 0, 0, false);
   search();
   if (memory_on_) clear_memory();
   results_ = nullptr;
@@ -413,13 +263,16 @@ VARNO_POPCOUNT_CLONES void Recognizer::search() {
   }
 }
 
-bool Recognizer::push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
-                            std::size_t input,
-                            std::size_t lexical_length, std::size_t gloss_length,
-                            bool by_alternation) {
+// The steps of the search (push_frame, place_frame, leads_nowhere,
+// pop_frame and the run_ functions) are inlined into its loop: the calls
+// cost more than the steps themselves.
+[[gnu::always_inline]] inline bool Recognizer::push_frame(std::int32_t section, std::int32_t node,
+                                                          std::int32_t states, std::size_t input,
+                                                          std::size_t lexical_length,
+                                                          std::size_t gloss_length,
+                                                          bool by_alternation) {
   if (++steps_ >= watch_steps_) [[unlikely]] {
-    return push_watched(section, node, states, input, lexical_length, gloss_length,
-                        by_alternation);
+    return push_watched(section, node, states, input, lexical_length, gloss_length, by_alternation);
   }
   place_frame(section, node, states, input, lexical_length, gloss_length, by_alternation);
   return true;
@@ -440,14 +293,16 @@ bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int3
                          by_alternation);
 }
 
-void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
-                             std::size_t input, std::size_t lexical_length,
-                             std::size_t gloss_length, bool by_alternation) {
+[[gnu::always_inline]] inline void Recognizer::place_frame(std::int32_t section, std::int32_t node,
+                                                           std::int32_t states, std::size_t input,
+                                                           std::size_t lexical_length,
+                                                           std::size_t gloss_length,
+                                                           bool by_alternation) {
   const auto index = static_cast<std::int32_t>(depth_);
   const std::int32_t outer = depth_ > 0 ? frames_[depth_ - 1].entered_at : -1;
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
-  const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
+  const SearchTrees::Node& facts = trees_.node(node);
   frame.letter_mask = facts.letter_bits;
   frame.input = input;
   frame.lexical_length = lexical_length;
@@ -469,8 +324,9 @@ void Recognizer::place_frame(std::int32_t section, std::int32_t node, std::int32
   frame.kept_length = NO_LENGTH_YET;
 }
 
-bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
-  const NodeFacts& facts = node_facts_[static_cast<std::size_t>(node)];
+[[gnu::always_inline]] inline bool Recognizer::leads_nowhere(std::int32_t node,
+                                                             std::size_t input) const {
+  const SearchTrees::Node& facts = trees_.node(node);
   if (facts.entry != NO_ITEM) return false;
   std::uint64_t wanted = null_surface_bits_ | null_bit_;
   if (input < word_.size()) {
@@ -481,7 +337,7 @@ bool Recognizer::leads_nowhere(std::int32_t node, std::size_t input) const {
   return (facts.letter_bits & wanted) == 0;
 }
 
-void Recognizer::pop_frame() {
+[[gnu::always_inline]] inline void Recognizer::pop_frame() {
   const Frame& done = frames_[--depth_];
   if (done.remembered) remember(done);
   if (trace_ && done.by_alternation) {
@@ -517,8 +373,8 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   } else if (is_cycle(section, from.input)) {
     notice(Notice{recognizer_message(805).number, section, 0, 0});
   } else {
-    pushed = push_frame(section, section_root_[static_cast<std::size_t>(section)], from.states,
-                        from.input, from.lexical_length, gloss_length, true);
+    pushed = push_frame(section, trees_.root(section), from.states, from.input, from.lexical_length,
+                        gloss_length, true);
   }
   if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
   return pushed;
@@ -583,7 +439,7 @@ void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gl
 }
 
 std::size_t Recognizer::hash_result(std::string_view lexical_form, std::string_view gloss) {
-  return std::hash<std::string_view>{}(lexical_form) * 31 + std::hash<std::string_view>{}(gloss);
+  return std::hash<std::string_view>{}(lexical_form)*31 + std::hash<std::string_view>{}(gloss);
 }
 
 void Recognizer::insert_result_slot(std::uint32_t r) {
@@ -823,9 +679,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   return frames_[depth].context;
 }
 
-
-
-bool Recognizer::run_entries() {
+[[gnu::always_inline]] inline bool Recognizer::run_entries() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
   const auto alternations = lexicon_.alternation_count();
@@ -845,7 +699,7 @@ bool Recognizer::run_entries() {
     } else if (frame.input == word_.size()) {
       const std::int32_t closed =
           boundary_pair_ >= 0 ? step_pair(frame.states, boundary_pair_) : frame.states;
-      if (closed >= 0 && interned_final_[static_cast<std::size_t>(closed)]) {
+      if (closed >= 0 && states_.is_final(closed)) {
         gloss_.resize(frame.gloss_length);
         gloss_ += entry.gloss;
         record(frame.lexical_length, gloss_.size());
@@ -859,13 +713,14 @@ bool Recognizer::run_entries() {
   return false;
 }
 
-bool Recognizer::run_null_surface() {
+[[gnu::always_inline]] inline bool Recognizer::run_null_surface() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
-  const std::size_t count = (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
+  const std::size_t count =
+      (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
   while (frame.cursor < count) {
     const int k = null_surface_pairs_[frame.cursor++];
-    const char lexical = pair_lexical_[k];
+    const char lexical = machine_.pair_lexical(k);
     const std::int32_t child = child_of(frame, lexical);
     if (child == NO_NODE) continue;
     const std::int32_t states = step_pair(frame.states, k);
@@ -882,7 +737,7 @@ bool Recognizer::run_null_surface() {
   return false;
 }
 
-bool Recognizer::run_surface() {
+[[gnu::always_inline]] inline bool Recognizer::run_surface() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
   const unsigned char surface =
@@ -893,7 +748,7 @@ bool Recognizer::run_surface() {
     const std::uint32_t count = surface_start_[surface + 1u] - first;
     while (frame.cursor < count) {
       const int k = surface_pairs_[first + frame.cursor++];
-      const char lexical = pair_lexical_[k];
+      const char lexical = machine_.pair_lexical(k);
       std::int32_t next = NO_NODE;
       if (null_symbol_ != 0 && lexical == null_symbol_) {
         // A lexical NULL consumes no letter of the tree.
@@ -916,7 +771,7 @@ bool Recognizer::run_surface() {
   return false;
 }
 
-bool Recognizer::run_null_letter() {
+[[gnu::always_inline]] inline bool Recognizer::run_null_letter() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
   frame.phase = DONE;

@@ -1,34 +1,31 @@
 // The recognizer: every analysis of one word against a language's lexicon
 // and two-level rules, in a fixed order.
 //
-// A Recognizer is built once from a Language and compiles the rules into
-// next-state tables indexed by (state, feasible pair); it then recognizes any
-// number of words. It keeps a reference to the Language, which must outlive
-// it and not change. Two recognizers share nothing, so several languages can
-// be recognized side by side; one recognizer is not reentrant.
+// A Recognizer is built once from a Language: it makes the language's rule
+// machine and search trees, which never change afterwards, and then
+// recognizes any number of words, keeping only the search over frames and
+// its per-search state (the rule-state cache, the word's memory). It keeps
+// a reference to the Language, which must outlive it and not change. Two
+// recognizers share nothing, so several languages can be recognized side by
+// side; one recognizer is not reentrant.
 //
 // recognize() writes its messages to `err` and, for the log's share of them
 // (the text of ERROR 800 and the trace), to `log` when one is given.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lexicon/language.h"
 #include "recognizer/recognition_result.h"
+#include "recognizer/rule_machine.h"
+#include "recognizer/search_trees.h"
 
 namespace varno {
-
-// The steps of the search are inlined into its loop: the calls cost more
-// than the steps themselves. They are used in recognizer.cpp only.
-#define HOT_INLINE [[gnu::always_inline]] inline
 
 class Recognizer {
  public:
@@ -38,8 +35,7 @@ class Recognizer {
   // the order of the search. `trace` switches the recognition trace on.
   void recognize(std::string_view word, bool trace, std::FILE* log, std::FILE* err,
                  RecognitionResults& results);
-  RecognitionResults recognize(std::string_view word, bool trace, std::FILE* log,
-                               std::FILE* err);
+  RecognitionResults recognize(std::string_view word, bool trace, std::FILE* log, std::FILE* err);
 
   // True when the last call of recognize wrote anything (a message or the
   // trace), so that its results alone do not stand for the call.
@@ -55,19 +51,17 @@ class Recognizer {
   static constexpr std::uint64_t MEMORY_AFTER_STEPS = 20'000;
   void set_memory_after_steps(std::uint64_t steps) { memory_after_ = steps; }
 
-  // A state vector with every rule in state 1.
-  std::vector<std::int16_t> start_states() const;
-
-  // Offers the pair lexical:surface to every rule in order, advancing
-  // `states`. 0 when all accept; otherwise the number (from 1) of the first
-  // rule that rejects the pair (after ERROR 801 to `err` when that rule has
-  // no column for it); the rules after it are not stepped.
-  int step_rules(char lexical, char surface, std::span<std::int16_t> states,
-                 std::FILE* err) const;
-
-  // 0 when every rule is in a final state, otherwise the number (from 1) of
-  // the first that is not.
-  int check_final_states(std::span<const std::int16_t> states) const;
+  // The language's rules as a machine, usable apart from the search.
+  const RuleMachine& rule_machine() const { return machine_; }
+  // The machine's own start_states, step_rules and check_final_states, for
+  // callers that hold a recognizer.
+  std::vector<std::int16_t> start_states() const { return machine_.start_states(); }
+  int step_rules(char lexical, char surface, std::span<std::int16_t> states, std::FILE* err) const {
+    return machine_.step_rules(lexical, surface, states, err);
+  }
+  int check_final_states(std::span<const std::int16_t> states) const {
+    return machine_.check_final_states(states);
+  }
 
   // True when every character of `word` is alphabetic or the NULL symbol;
   // otherwise ERROR 800 to `err`, its text also to `log`, and false.
@@ -84,9 +78,9 @@ class Recognizer {
     std::size_t input;          // index of the first unmatched character of the word
     std::size_t lexical_length;
     std::size_t gloss_length;
-    std::int32_t states;   // the rule states, as an interned vector
-    std::int32_t section;  // the section the position is in
-    std::int32_t node;     // a node of that section's tree, as an index into node_facts_
+    std::int32_t states;         // the rule states, as an id of states_
+    std::int32_t section;        // the section the position is in
+    std::int32_t node;           // a node of that section's tree (SearchTrees)
     std::uint64_t found_before;  // analyses found (repeats included) before this frame began
     // For the memory (frames pushed while it is on): the context id of the
     // section entries on the path above at the same input, and the start of
@@ -140,79 +134,26 @@ class Recognizer {
     std::uint32_t value;
   };
 
-  // What a step into a node looks at (node_facts_).
-  struct NodeFacts {
-    std::uint64_t letter_bits;  // bit_of each letter of the node's children
-    std::int32_t entry;         // the head of its entry list
-    // The node's children are first .. the next node's first - 1. Stored
-    // as ~first when a child's letter has no bit of its own (own_bit_);
-    // otherwise the children stand in the order of their letters' bits.
-    std::int32_t first;
-  };
-
-  void compile_rules();
-  // The state of rule r after feasible pair k from state s: 0 when the rule
-  // blocks, NO_COLUMN when no column of the rule holds the pair.
-  std::int16_t next_state(std::size_t r, std::int16_t s, int k) const {
-    const CompiledRule& rule = compiled_[r];
-    const std::int16_t column = rule.pair_column[k];
-    if (column < 0) return NO_COLUMN;
-    return rule.next[static_cast<std::size_t>(s) * rule.columns + static_cast<std::size_t>(column)];
-  }
-
-  // The state vectors met so far are interned: each gets an id, and the
-  // step from vector v on feasible pair k is worked out once and kept in
-  // transitions_[v * pair_count_ + k]. A step then costs one load.
-  std::int32_t intern(const std::int16_t* states);
-  std::int32_t work_out_step(std::int32_t states, int k);
-  void reset_interned();
   // The id of the vector after pair k from `states`, or -1 when a rule
   // rejects the pair (after ERROR 801 when it has no column for it).
-  HOT_INLINE std::int32_t step_pair(std::int32_t states, int k);
-
-  std::uint64_t bit_of(char letter) const { return letter_bits_[static_cast<unsigned char>(letter)]; }
+  std::int32_t step_pair(std::int32_t states, int k);
   // The child of the frame's node for `letter`, or NO_NODE.
   std::int32_t child_of(const Frame& frame, char letter) const {
-    const std::uint64_t bit = bit_of(letter);
-    if ((frame.letter_mask & bit) == 0) return NO_NODE;
-    const auto at = static_cast<std::size_t>(frame.node);
-    const std::int32_t stored = node_facts_[at].first;
-    if (stored >= 0 && own_bit_[static_cast<unsigned char>(letter)]) {
-      // Only this letter has this bit, so the child exists; the children
-      // with lower bits come before it.
-      return stored + std::popcount(frame.letter_mask & (bit - 1));
-    }
-    const std::int32_t stored_end = node_facts_[at + 1].first;
-    const auto first = static_cast<std::size_t>(stored >= 0 ? stored : ~stored);
-    const auto end = static_cast<std::size_t>(stored_end >= 0 ? stored_end : ~stored_end);
-    // Most nodes have a few letters, where a plain scan beats a library call.
-    if (end - first > 8) {
-      const void* found = std::memchr(node_letters_.data() + first, letter, end - first);
-      return found == nullptr ? NO_NODE
-                              : static_cast<std::int32_t>(static_cast<const char*>(found) -
-                                                          node_letters_.data());
-    }
-    for (std::size_t k = first; k < end; ++k) {
-      if (node_letters_[k] == letter) return static_cast<std::int32_t>(k);
-    }
-    return NO_NODE;
+    return trees_.child(frame.node, frame.letter_mask, letter);
   }
 
   // True when a frame at `node` with `input` left would try nothing: no
   // entry ends there and no step can apply. Such a frame is never pushed.
-  HOT_INLINE bool leads_nowhere(std::int32_t node, std::size_t input) const;
+  bool leads_nowhere(std::int32_t node, std::size_t input) const;
   void search();
   // Pushes a frame for the search below a position, or, when the memory
   // holds what that search finds, replays it. True when a frame was pushed.
-  HOT_INLINE bool push_frame(std::int32_t section, std::int32_t node, std::int32_t states,
-                             std::size_t input,
-                             std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
-  HOT_INLINE void place_frame(std::int32_t section, std::int32_t node, std::int32_t states,
-                   std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
-                   bool by_alternation);
-  bool push_watched(std::int32_t section, std::int32_t node, std::int32_t states,
-                    std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
-                    bool by_alternation);
+  bool push_frame(std::int32_t section, std::int32_t node, std::int32_t states, std::size_t input,
+                  std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  void place_frame(std::int32_t section, std::int32_t node, std::int32_t states, std::size_t input,
+                   std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
+  bool push_watched(std::int32_t section, std::int32_t node, std::int32_t states, std::size_t input,
+                    std::size_t lexical_length, std::size_t gloss_length, bool by_alternation);
   bool push_remembered(std::int32_t section, std::int32_t node, std::int32_t states,
                        std::size_t input, std::size_t lexical_length, std::size_t gloss_length,
                        bool by_alternation);
@@ -227,17 +168,17 @@ class Recognizer {
   void clear_memory();
   // Reports a notice of the search and logs it for the remembered frames.
   void notice(const Notice& n);
-  HOT_INLINE void pop_frame();
+  void pop_frame();
   // Enters member section `section` from the top frame: checks it, guards
   // against a cycle, and pushes its root. False when nothing was pushed.
   bool enter_section(std::int32_t section, std::size_t gloss_length);
   bool is_cycle(std::int32_t section, std::size_t input) const;
   // Each runs one step of the top frame until it pushes a child (true) or
   // has tried every alternative of the step (false, the frame moves on).
-  HOT_INLINE bool run_entries();
-  HOT_INLINE bool run_null_surface();
-  HOT_INLINE bool run_surface();
-  HOT_INLINE bool run_null_letter();
+  bool run_entries();
+  bool run_null_surface();
+  bool run_surface();
+  bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
   // Appends an analysis unless an equal one (lexical form and gloss) was
   // found before for this word, and logs it for the remembered frames.
@@ -250,26 +191,14 @@ class Recognizer {
     lexical_[position] = lexical;
   }
 
-  const RuleSet& rules_;
   const Lexicon& lexicon_;
-  std::size_t rule_count_ = 0;
+  RuleMachine machine_;
+  RuleStates states_;
+  SearchTrees trees_;
   int pair_count_ = 0;
   char null_symbol_ = 0;
   int boundary_pair_ = -1;  // the BOUNDARY pair's index when it is feasible
 
-  // Each rule's table as in the file, states times its own columns, with a
-  // row 0 that is never used, and the rule's column for each feasible pair.
-  struct CompiledRule {
-    const std::int16_t* pair_column;  // Rule::pair_column, or no_columns_
-    const std::int16_t* next;         // next[s * columns + c]: the state after column c from s
-    std::size_t columns;
-  };
-  std::vector<std::int16_t> table_;
-  std::vector<CompiledRule> compiled_;
-  std::vector<std::int16_t> no_columns_;
-  // final_[final_offset_[r] + s]: state s of rule r is final.
-  std::vector<std::uint8_t> final_;
-  std::vector<std::size_t> final_offset_;
   // The feasible pairs with surface character c are
   // surface_pairs_[surface_start_[c] .. surface_start_[c + 1]), in pair order.
   std::vector<std::int16_t> surface_pairs_;
@@ -283,22 +212,6 @@ class Recognizer {
   std::uint64_t surface_bits_[256] = {};
   bool surface_lexical_null_[256] = {};
   std::uint64_t null_bit_ = 0;
-  // The bit of each byte in the filters: the first 64 form symbols get one
-  // each, so that the filters are exact for all but the largest alphabets.
-  std::uint64_t letter_bits_[256] = {};
-  // The bytes whose bit no other byte has: the first 64 form symbols.
-  bool own_bit_[256] = {};
-  // The letter trees of all sections, copied once into one breadth-first
-  // numbering where a node's children are consecutive, with what a step
-  // looks at kept together so that trying a child costs one load. Each
-  // section's nodes are followed by one that only ends the last child run;
-  // node_letters_[n] is the letter that leads to node n.
-  std::vector<NodeFacts> node_facts_;
-  std::string node_letters_;
-  std::vector<std::int32_t> section_root_;  // NO_NODE for a section without entries
-  const char* pair_lexical_ = nullptr;
-  bool form_symbol_[256] = {};
-
   // Per call of recognize; kept between calls so that their room is reused.
   std::string_view word_;
   bool trace_ = false;
@@ -309,16 +222,6 @@ class Recognizer {
   bool wrote_ = false;
   std::vector<Frame> frames_;  // frames_[0 .. depth_) are the search's levels
   std::size_t depth_ = 0;
-  // Interned state vectors: vector v is interned_[v * rule_count_ ..], its
-  // final flag interned_final_[v]; interned_ids_ finds a vector's id.
-  std::vector<std::int16_t> interned_;
-  std::vector<std::uint8_t> interned_final_;
-  std::unordered_map<std::string, std::int32_t> interned_ids_;
-  std::int32_t interned_count_ = 0;
-  std::int32_t start_states_ = -1;  // every rule in state 1, once interned
-  std::vector<std::int32_t> transitions_;
-  std::vector<std::int16_t> scratch_;
-  std::string key_;
   std::string lexical_;
   std::string gloss_;
   std::string message_word_;  // the word as a C string, for messages
@@ -355,7 +258,5 @@ class Recognizer {
   std::vector<std::uint32_t> seen_stamp_;  // per result: the entry last built with it
   std::uint32_t build_stamp_ = 0;
 };
-
-#undef HOT_INLINE
 
 }  // namespace varno

@@ -123,8 +123,7 @@ TEST(RunawaySearch, StopsAtTheStepBoundKeepingWhatItFound) {
   Recognizer recognizer(language);
   testing::CapturedStream err;
   testing::CapturedStream log;
-  EXPECT_EQ(dump_results(recognizer.recognize(word, false, log.get(), err.get())),
-            word + "/whole");
+  EXPECT_EQ(dump_results(recognizer.recognize(word, false, log.get(), err.get())), word + "/whole");
   EXPECT_EQ(err.contents(), cycle_warning(word, "S"));
   EXPECT_EQ(log.contents(), "");
 
