@@ -23,9 +23,22 @@ std::vector<RecordField> CodedRecord::fields() const {
   return out;
 }
 
-void RecordReader::start_file(std::FILE* in, int comment_char, bool pass_over_bom) {
+void RecordReader::start_file(std::FILE* in, int comment_char, bool pass_over_bom,
+                              Encoding encoding) {
   in_ = in;
   comment_char_ = comment_char;
+  comment_rest_.clear();
+  // A UTF-8 comment character from 128 up is a sequence of bytes: its first
+  // byte starts the test, and the rest must follow.
+  if (encoding == Encoding::UTF8 && comment_char >= 0x80) {
+    std::string bytes;
+    if (append_char(bytes, static_cast<char32_t>(comment_char))) {
+      comment_char_ = static_cast<unsigned char>(bytes[0]);
+      comment_rest_ = bytes.substr(1);
+    } else {
+      comment_char_ = -1;
+    }
+  }
   pass_over_bom_ = pass_over_bom;
   at_end_ = false;
   long_line_ = 0;
@@ -127,7 +140,8 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
       if (c == EOF) break;
       continue;
     }
-    if (c == comment_char_) {
+    if (c == comment_char_ && comment_follows()) {
+      for (std::size_t i = 0; i < comment_rest_.size(); ++i) count(get());
       do {
         c = get();
         if (!count(c)) return too_long();
@@ -151,6 +165,20 @@ const CodedRecord* RecordReader::read_record(const CodeTable& table) {
   buf.push_back(END_OF_RECORD);
   at_end_ = true;
   return &record_;
+}
+
+bool RecordReader::comment_follows() {
+  // The bytes looked at wait in pending_ and are read again through the
+  // reader's own path, which counts and checks them.
+  for (std::size_t i = 0; i < comment_rest_.size(); ++i) {
+    if (i == pending_.size()) {
+      const int c = in_ ? std::getc(in_) : EOF;
+      if (c == EOF) return false;
+      pending_.push_back(static_cast<char>(c));
+    }
+    if (pending_[i] != comment_rest_[i]) return false;
+  }
+  return true;
 }
 
 void report_long_line(int line, const std::string& file_name, std::FILE* err) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/code_table.h"
+#include "common/encoding.h"
 #include "common/token_reader.h"
 
 namespace varno {
@@ -54,8 +55,9 @@ class RecordReader {
   // are read), with `comment_char` (a byte value) starting comments that run
   // to the end of their line. Clears the end-of-input mark. With
   // `pass_over_bom`, a UTF-8 byte-order mark at the start of the file is not
-  // part of the record.
-  void start_file(std::FILE* in, int comment_char, bool pass_over_bom = false);
+  // part of the record. In a UTF-8 file, `comment_char` is a character.
+  void start_file(std::FILE* in, int comment_char, bool pass_over_bom = false,
+                  Encoding encoding = Encoding::BYTES);
 
   // Reads the rest of the file as one record and returns it, or nullptr when
   // the file has already been read to its end or holds a line longer than
@@ -74,9 +76,13 @@ class RecordReader {
 
  private:
   bool end_field(std::size_t field_start, const CodeTable& table);
+  // True when the bytes after a first byte of the comment character are the
+  // rest of it (always, for a character of one byte).
+  bool comment_follows();
 
   std::FILE* in_ = nullptr;
   int comment_char_ = ';';
+  std::string comment_rest_;  // UTF-8: the comment character's bytes after its first
   bool pass_over_bom_ = false;
   bool at_end_ = false;
   int long_line_ = 0;

@@ -20,7 +20,12 @@ bool is_delimiter(char c, std::string_view delimiters) {
 }  // namespace
 
 TokenReader::TokenReader(std::FILE* file, int comment_char, Encoding encoding)
-    : file_(file), comment_char_(comment_char), utf8_(encoding == Encoding::UTF8) {}
+    : file_(file), comment_char_(comment_char), utf8_(encoding == Encoding::UTF8) {
+  if (utf8_ && comment_char >= 0x80) {
+    // A character of several bytes: found as a string.
+    if (!append_char(comment_bytes_, static_cast<char32_t>(comment_char))) comment_char_ = -1;
+  }
+}
 
 bool TokenReader::read_physical_line() {
   if (invalid_utf8_column_ != 0) return false;
@@ -82,7 +87,13 @@ std::optional<std::string_view> TokenReader::read_line() {
     // (the value that stands for an undeclared special symbol).
     text = text.substr(0, text.find('\0'));
     bool had_comment = false;
-    if (comment_char_ >= 0 && comment_char_ <= 255) {
+    if (!comment_bytes_.empty()) {
+      const std::size_t at = text.find(comment_bytes_);
+      if (at != std::string_view::npos) {
+        text = text.substr(0, at);
+        had_comment = true;
+      }
+    } else if (comment_char_ >= 0 && comment_char_ <= 255) {
       const std::size_t at = text.find(static_cast<char>(comment_char_));
       if (at != std::string_view::npos) {
         text = text.substr(0, at);

@@ -33,8 +33,8 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16'777'216;
 
 class TokenReader {
  public:
-  // `comment_char` is a byte value 0-255; any other value means no comment
-  // character. A UTF-8 reader passes over a byte-order mark at the start of
+  // `comment_char` is a byte value 0-255 (in UTF-8, a character); any other
+  // value means no comment character. A UTF-8 reader passes over a byte-order mark at the start of
   // the file and stops, as at the end of the file, at the first line that
   // is not valid UTF-8 (see invalid_utf8_column).
   TokenReader(std::FILE* file, int comment_char, Encoding encoding = Encoding::BYTES);
@@ -110,6 +110,7 @@ class TokenReader {
   bool utf8_;
   int invalid_utf8_column_ = 0;
   bool starts_with_bom_ = false;
+  std::string comment_bytes_;  // UTF-8: a comment character from 128 up
   std::string buffer_;
   std::string_view cursor_;
   bool has_cursor_ = false;

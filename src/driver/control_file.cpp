@@ -7,6 +7,7 @@
 #include "common/record_reader.h"
 #include "common/text_scan.h"
 #include "common/unicode.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -87,8 +88,26 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
     return CONTROL_LINE_TOO_LONG;
   }
   if (!record) return 0;
-  const std::vector<RecordField> fields = record->fields();
+  std::vector<RecordField> fields = record->fields();
   if (const int status = take_encoding(fields, reader, file_name, settings, err)) return status;
+  // The file was scanned with the comment character's first byte; a UTF-8
+  // run's comment character of several bytes reads it again.
+  const std::string_view comment = settings.comment_text;
+  if (settings.encoding == Encoding::UTF8 && !comment.empty() &&
+      static_cast<unsigned char>(comment[0]) >= 0x80) {
+    const DecodedChar first = decode_char(comment, 0);
+    settings.comment_char = first.valid() ? static_cast<int>(first.code) : -1;
+    file = open_grammar_file(files, file_name);
+    if (!file) return -1;
+    reader.start_file(file.get(), settings.comment_char, true, Encoding::UTF8);
+    record = reader.read_record(CONTROL_FILE_CODES);
+    if (reader.long_line()) {
+      report_long_line(reader.long_line(), file_name, err);
+      return CONTROL_LINE_TOO_LONG;
+    }
+    if (!record) return 0;
+    fields = record->fields();
+  }
 
   classes.clear();
   FileField text_control{&settings.text_control_file,

@@ -111,6 +111,7 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
       case 'c':
         // An empty argument makes the NUL byte the comment character.
         settings.comment_char = static_cast<unsigned char>(value[0]);
+        settings.comment_text = value;
         break;
       case 'x': settings.control_file = value; break;
       case 'i': settings.input_file = value; break;

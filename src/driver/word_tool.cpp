@@ -28,6 +28,7 @@ int parse_word_tool_options(int argc, char* argv[], const WordToolDescription& t
   for (int letter; (letter = scanner.next_option(argc, argv, letters.c_str())) != OPTIONS_END;) {
     if (letter == 'c') {
       settings.comment_char = static_cast<unsigned char>(scanner.option_argument()[0]);
+      settings.comment_text = scanner.option_argument();
     } else if (letter == 'x') {
       settings.control_file = scanner.option_argument();
     } else if (letter == 'r') {

@@ -234,7 +234,7 @@ bool load_text_control(FileSystem& files, const std::string& name, int comment_c
   if (!file) return false;
   RecordReader reader;
   const bool utf8 = control.encoding == Encoding::UTF8;
-  reader.start_file(file.get(), comment_char, utf8);
+  reader.start_file(file.get(), comment_char, utf8, control.encoding);
   const CodedRecord* record = reader.read_record(TEXT_CONTROL_CODES);
   // A start-up without listings still says why it failed.
   std::FILE* failures = streams.listing ? streams.listing : streams.notices;

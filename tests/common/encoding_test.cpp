@@ -133,6 +133,28 @@ TEST(Encoding, RecordReaderPassesOverTheMarkAndFindsTheFirstInvalidLine) {
   }
 }
 
+TEST(Encoding, CommentCharacterOfSeveralBytes) {
+  // U+00A7 is C2 A7; U+00A8, C2 A8, shares its first byte.
+  const std::string text = "\\rules a \xC2\xA7 b\n\\lexicon \xC2\xA8x\xC2\xA7\xC2\n\xC2";
+  FilePtr file = open_bytes(text);
+  RecordReader reader;
+  reader.start_file(file.get(), 0xA7, true, Encoding::UTF8);
+  const CodedRecord* record = reader.read_record(CONTROL_FILE_CODES);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->bytes(), "R     a \n\0L       \xC2\xA8x\n\xC2\0\x18"s);
+
+  FilePtr rules = open_bytes("a \xC2\xA8\xC2\xA7" "b\n\xC2\xA7\nc\xC2\xA8\n");
+  TokenReader tokens(rules.get(), 0xA7, Encoding::UTF8);
+  std::string got;
+  while (std::optional<std::string_view> token = tokens.next_token())
+    got += std::string(*token) + "@" + std::to_string(tokens.line()) + " ";
+  EXPECT_EQ(got, "a@1 \xC2\xA8@1 c\xC2\xA8@3 ");
+  // In an 8-bit file the same value is one byte.
+  FilePtr bytes = open_bytes("a\xA7" "b\n");
+  TokenReader byte_tokens(bytes.get(), 0xA7, Encoding::BYTES);
+  EXPECT_EQ(byte_tokens.next_token(), "a");
+}
+
 constexpr const char* RULES =
     "ALPHABET a b\nNULL 0\nANY @\nBOUNDARY #\n"
     "RULE |pairs| 1 3\n a b #\n a b #\n 1: 1 1 1\nEND\n";
