@@ -194,6 +194,20 @@ TEST(GrammarCheck, EachFindingNamesFileLineAndFault) {
   }
 }
 
+// The ambiguity marker is the run's: with \ambig k the form bak and its
+// gloss would both break their records.
+TEST(GrammarCheck, FormsAndGlossesHoldingTheRunsMarker) {
+  Grammar grammar;
+  grammar.text_control = "\\ambig k\n";
+  const Outcome outcome = check(grammar);
+  EXPECT_EQ(outcome.out,
+            "DIR/t.lex:3: warning: the gloss of bak holds the ambiguity marker 'k', which makes "
+            "every record it lands in unreadable\n"
+            "DIR/t.lex:3: warning: the form bak holds the ambiguity marker 'k', which makes every "
+            "record it lands in unreadable\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
 // A section may go on in an included file and after an INCLUDE; findings in
 // an included file name it.
 TEST(GrammarCheck, IncludedFiles) {
