@@ -6,11 +6,13 @@ From the data folder that generate.py makes (default build/bench-whole):
   forms.txt   every lexical form their analyses give (varno-lookup -r,
               third column), one a line, in text order
 
-and then, each several times (--runs, the best run counts):
+and then, each several times (--runs, the best run counts), with one
+thread a CPU (the default) and with -j 1:
   varno -x bench -i words.txt -o words.db          the run over the words as a text
   varno-lookup -x bench < words.txt                 the same words looked up
-  varno-generate -x bench -r < forms.txt            every lexical form generated
-  varno-generate -x bench -r < /dev/null            start-up only
+and on one thread:
+  varno-generate -x bench -r -j 1 < forms.txt       every lexical form generated
+  varno-generate -x bench -r -j 1 < /dev/null       start-up only
 
 and prints words a second for the first two and forms a second (start-up
 taken off) for generation.
@@ -72,18 +74,21 @@ def main():
     with open(forms_path, "wb") as f:
         f.write(b"\n".join(forms) + b"\n")
 
-    run_time = best_time([varno, "-x", "bench", "-i", "words.txt", "-o", "words.db"], data,
-                         os.devnull, args.runs)
-    lookup_time = best_time([lookup, "-x", "bench"], data, words_path, args.runs)
-    generate_time = best_time([generate, "-x", "bench", "-r"], data, forms_path, args.runs)
-    start_up = best_time([generate, "-x", "bench", "-r"], data, os.devnull, args.runs)
     print("%d distinct words, %d lexical forms (best of %d runs)" % (len(words), len(forms),
                                                                      args.runs))
-    print("varno over the words as a text   %7.3f s  %10.0f words/s" %
-          (run_time, len(words) / run_time))
-    print("varno-lookup over the words      %7.3f s  %10.0f words/s" %
-          (lookup_time, len(words) / lookup_time))
-    print("varno-generate -r of the forms   %7.3f s  %10.0f forms/s (start-up %.3f s taken off)" %
+    for threads in ([], ["-j", "1"]):
+        run_time = best_time([varno, "-x", "bench", "-i", "words.txt", "-o", "words.db"] + threads,
+                             data, os.devnull, args.runs)
+        lookup_time = best_time([lookup, "-x", "bench"] + threads, data, words_path, args.runs)
+        what = " ".join(threads) or "default threads"
+        print("varno over the words as a text (%s)  %7.3f s  %10.0f words/s" %
+              (what, run_time, len(words) / run_time))
+        print("varno-lookup over the words (%s)     %7.3f s  %10.0f words/s" %
+              (what, lookup_time, len(words) / lookup_time))
+    generate_time = best_time([generate, "-x", "bench", "-r", "-j", "1"], data, forms_path,
+                              args.runs)
+    start_up = best_time([generate, "-x", "bench", "-r", "-j", "1"], data, os.devnull, args.runs)
+    print("varno-generate -r -j 1 of the forms  %7.3f s  %10.0f forms/s (start-up %.3f s taken off)" %
           (generate_time, len(forms) / max(generate_time - start_up, 1e-9), start_up))
     return 0
 

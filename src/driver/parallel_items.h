@@ -1,39 +1,31 @@
 // A word tool's items on several threads, written as one thread writes
 // them.
 //
-// The calling thread reads a round of items, up to ITEMS_PER_WORKER for each
-// worker in turn, so that each worker gets a run of consecutive items. The
-// workers then process their runs at the same time, each with a tool of its
-// own that writes its lines and its messages into memory streams of its
-// own, and the calling thread writes the runs out in item order: the lines
-// to the output, the messages to the message stream. Each stream thus gets
-// the bytes that one tool on one thread would give it, in the same order.
-// A round whose items all fit in the first worker's run starts no thread.
+// The calling thread reads the items in batches of up to ITEMS_PER_BATCH
+// and queues them; the workers, each with a tool of its own, take whole
+// batches, writing the lines into the batch's memory stream and the
+// messages into their own, which they move into the batch when it is done.
+// Meanwhile the calling thread writes the finished batches out in item
+// order, the lines to the output and the messages to the message stream,
+// and reads on. Each stream thus gets the bytes that one tool on one thread
+// would give it, in the same order. The batches come from a fixed pool, so
+// memory stays flat however many items there are; when no worker can be
+// started, the calling thread does the work itself.
 #pragma once
 
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "driver/memory_stream.h"
+#include "driver/start_up.h"
 #include "driver/word_tool.h"
 
 namespace varno {
 
-inline constexpr std::size_t ITEMS_PER_WORKER = 512;
+inline constexpr std::size_t ITEMS_PER_BATCH = 512;
 
-struct ItemWorker {
-  std::unique_ptr<MemoryStream> lines = std::make_unique<MemoryStream>();
-  std::unique_ptr<MemoryStream> messages = std::make_unique<MemoryStream>();
-  std::unique_ptr<ItemTool> tool;  // writes its messages to `messages`
-  std::vector<std::string> items;
-};
-
-// Processes every item of `source` with `workers` (at least one), writing
-// to `out` and `err`. Where a thread cannot be started its run is processed
-// on the calling thread.
-void process_items_parallel(ItemSource& source, std::vector<ItemWorker>& workers, std::FILE* out,
+// Processes every item of `source` on `workers` threads (at least 2), each
+// with a tool from `make`, writing to `out` and `err`.
+void process_items_parallel(ItemSource& source, int workers, const ProgramState& state,
+                            const WordToolOptions& options, MakeItemTool make, std::FILE* out,
                             std::FILE* err);
 
 }  // namespace varno

@@ -126,9 +126,7 @@ int run_word_tool(int argc, char* argv[], const WordToolDescription& tool, MakeI
       if (options.unbuffered) std::fflush(stdout);
     }
   } else {
-    std::vector<ItemWorker> workers(static_cast<std::size_t>(threads));
-    for (ItemWorker& worker : workers) worker.tool = make(state, options, worker.messages->get());
-    process_items_parallel(source, workers, stdout, stderr);
+    process_items_parallel(source, threads, state, options, make, stdout, stderr);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the results to standard output\n", tool.name);
