@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/popcount_clones.h"
 #include "lexicon/language.h"
 #include "recognizer/recognition_result.h"
 #include "recognizer/rule_machine.h"
@@ -145,7 +146,8 @@ class Recognizer {
   // True when a frame at `node` with `input` left would try nothing: no
   // entry ends there and no step can apply. Such a frame is never pushed.
   bool leads_nowhere(std::int32_t node, std::size_t input) const;
-  void search();
+  // The mark is on this declaration: clang refuses one first given later.
+  VARNO_POPCOUNT_CLONES void search();
   // Pushes a frame for the search below a position, or, when the memory
   // holds what that search finds, replays it. True when a frame was pushed.
   bool push_frame(std::int32_t section, std::int32_t node, std::int32_t states, std::size_t input,
