@@ -7,10 +7,13 @@
 // run; what it inlines (every count in its loop) comes with it. Where the
 // build already assumes the instruction, or the tool chain cannot pick at
 // load time (CMake's check sets VARNO_HAVE_TARGET_CLONES), the mark is
-// empty and std::popcount is as good as it gets.
+// empty and std::popcount is as good as it gets. Clang refuses the mark on a
+// member function declared without it, so its builds (the fuzz targets) go
+// without.
 #pragma once
 
-#if defined(VARNO_HAVE_TARGET_CLONES) && defined(__x86_64__) && !defined(__POPCNT__)
+#if defined(VARNO_HAVE_TARGET_CLONES) && defined(__x86_64__) && !defined(__POPCNT__) && \
+    !defined(__clang__)
 #define VARNO_POPCOUNT_CLONES [[gnu::target_clones("popcnt", "default")]]
 #else
 #define VARNO_POPCOUNT_CLONES
