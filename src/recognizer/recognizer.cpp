@@ -146,6 +146,8 @@ Recognizer::Recognizer(const Language& language)
     }
   }
   if (null_symbol_ != 0) null_bit_ = trees_.bit_of(null_symbol_);
+  moves_ = MoveLists(trees_, machine_, null_surface_pairs_);
+  plain_search_ = !moves_.available();
   frames_.reserve(64);
   memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
   context_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
@@ -716,25 +718,34 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
 [[gnu::always_inline]] inline bool Recognizer::run_null_surface() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
-  const std::size_t count =
-      (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
-  while (frame.cursor < count) {
-    const int k = null_surface_pairs_[frame.cursor++];
-    const char lexical = machine_.pair_lexical(k);
-    const std::int32_t child = child_of(frame, lexical);
-    if (child == NO_NODE) continue;
-    const std::int32_t states = step_pair(frame.states, k);
-    if (states < 0 || leads_nowhere(child, frame.input)) continue;
-    write_lexical(frame.lexical_length, lexical);
-    if (push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
-                   frame.gloss_length, false)) {
-      return true;
+  if (plain_search_) {
+    const std::size_t count =
+        (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
+    while (frame.cursor < count) {
+      const int k = null_surface_pairs_[frame.cursor++];
+      const std::int32_t child = child_of(frame, machine_.pair_lexical(k));
+      if (child != NO_NODE && push_null_surface(frame, k, child)) return true;
+    }
+  } else {
+    const std::span<const MoveLists::Move> moves = moves_.null_surface(frame.node);
+    while (frame.cursor < moves.size()) {
+      const MoveLists::Move& move = moves[frame.cursor++];
+      if (push_null_surface(frame, move.pair, move.child)) return true;
     }
   }
   if (found_ == frame.found_before) frame.continued = false;
   frame.phase = SURFACE;
   frame.cursor = 0;
   return false;
+}
+
+[[gnu::always_inline]] inline bool Recognizer::push_null_surface(const Frame& frame, int k,
+                                                                 std::int32_t child) {
+  const std::int32_t states = step_pair(frame.states, k);
+  if (states < 0 || leads_nowhere(child, frame.input)) return false;
+  write_lexical(frame.lexical_length, machine_.pair_lexical(k));
+  return push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
+                    frame.gloss_length, false);
 }
 
 [[gnu::always_inline]] inline bool Recognizer::run_surface() {

@@ -22,6 +22,7 @@
 
 #include "common/popcount_clones.h"
 #include "lexicon/language.h"
+#include "recognizer/move_lists.h"
 #include "recognizer/recognition_result.h"
 #include "recognizer/rule_machine.h"
 #include "recognizer/search_trees.h"
@@ -51,6 +52,12 @@ class Recognizer {
   // message, so tests may switch it on from the first step.
   static constexpr std::uint64_t MEMORY_AFTER_STEPS = 20'000;
   void set_memory_after_steps(std::uint64_t steps) { memory_after_ = steps; }
+
+  // The plain search works out at every frame which NULL-surface pairs the
+  // node's letters allow; by default it takes each node's list from the
+  // MoveLists made at load (unless they outgrew their bound). Both give the
+  // same results in the same order with the same messages and trace.
+  void set_plain_search(bool plain) { plain_search_ = plain || !moves_.available(); }
 
   // The language's rules as a machine, usable apart from the search.
   const RuleMachine& rule_machine() const { return machine_; }
@@ -179,6 +186,8 @@ class Recognizer {
   // has tried every alternative of the step (false, the frame moves on).
   bool run_entries();
   bool run_null_surface();
+  // Tries NULL-surface pair k into `child`; true when a frame was pushed.
+  bool push_null_surface(const Frame& frame, int k, std::int32_t child);
   bool run_surface();
   bool run_null_letter();
   void record(std::size_t lexical_length, std::size_t gloss_length);
@@ -206,6 +215,8 @@ class Recognizer {
   std::vector<std::int16_t> surface_pairs_;
   std::vector<std::uint32_t> surface_start_;
   std::vector<std::int16_t> null_surface_pairs_;  // pairs whose surface side is NULL
+  MoveLists moves_;
+  bool plain_search_ = false;
   // Filters that let a frame pass over a step at once: the letter bits
   // (bit_of) of the lexical sides of the NULL-surface pairs and of the pairs
   // for each surface character, whether a pair for that character has a

@@ -46,6 +46,8 @@ class SearchTrees {
     return letter_bits_[static_cast<unsigned char>(letter)];
   }
   const Node& node(std::int32_t n) const { return nodes_[static_cast<std::size_t>(n)]; }
+  // The nodes of all sections, each section's closing node included.
+  std::size_t node_count() const { return nodes_.size(); }
   // The root of a section's tree, or NO_NODE for a section without entries.
   std::int32_t root(std::int32_t section) const {
     return roots_[static_cast<std::size_t>(section)];

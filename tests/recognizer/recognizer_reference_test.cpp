@@ -284,5 +284,41 @@ TEST(RecognizerReference, AgreesWithAPlainRecursiveSearch) {
   EXPECT_LT(unfinished, 100);
 }
 
+// The search with each node's NULL-surface pairs worked out at load against
+// the plain one that tries them all at every frame: the same results in the
+// same order, the same messages and the same trace, word for word.
+TEST(RecognizerReference, FastAndPlainSearchesAgreeToTheTrace) {
+  std::mt19937 random(20261224);
+  int analysed = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const Language language = random_language(random);
+    Recognizer fast(language);
+    Recognizer plain(language);
+    plain.set_plain_search(true);
+    for (int w = 0; w < 12; ++w) {
+      std::string word;
+      for (int n = static_cast<int>(random() % 6); n > 0; --n) word += "abc"[random() % 3];
+      SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
+      // The trace runs without the memory: only searches of bounded size.
+      testing::CapturedStream reference_err;
+      ReferenceSearch reference(language, reference_err.get());
+      reference.recognize(word);
+      for (const bool trace : {false, true}) {
+        if (trace && !reference.finished()) continue;
+        testing::CapturedStream fast_err, fast_log, plain_err, plain_log;
+        const RecognitionResults found =
+            fast.recognize(word, trace, fast_log.get(), fast_err.get());
+        const RecognitionResults expected =
+            plain.recognize(word, trace, plain_log.get(), plain_err.get());
+        ASSERT_EQ(testing::dump_results(found), testing::dump_results(expected));
+        ASSERT_EQ(fast_err.contents(), plain_err.contents());
+        ASSERT_EQ(fast_log.contents(), plain_log.contents());
+        if (!trace && !expected.empty()) ++analysed;
+      }
+    }
+  }
+  EXPECT_GT(analysed, 150);
+}
+
 }  // namespace
 }  // namespace varno
