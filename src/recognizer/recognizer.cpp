@@ -393,51 +393,49 @@ void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
 }
 
 void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gloss) {
+  const std::uint32_t r = find_or_add_result(lexical_form, gloss);
+  if (memory_on_ && !memory_full_) found_log_.push_back(r);
+}
+
+std::uint32_t Recognizer::find_or_add_result(std::string_view lexical_form,
+                                             std::string_view gloss) {
   RecognitionResults& results = *results_;
+  const auto count = static_cast<std::uint32_t>(results.size());
+  const auto equals = [&](std::uint32_t r) {
+    return results[r].lexical_form == lexical_form && results[r].gloss == gloss;
+  };
   // Most words have a few analyses, which are compared one by one: hashing
   // them would cost more. Past that the set of their hashes finds a repeat.
-  if (results.size() < LINEAR_RESULTS) {
-    for (std::uint32_t r = 0; r < results.size(); ++r) {
-      if (results[r].lexical_form == lexical_form && results[r].gloss == gloss) {
-        if (memory_on_ && !memory_full_) found_log_.push_back(r);
-        return;
-      }
+  std::size_t hash = 0;
+  std::size_t at = 0;
+  if (count < LINEAR_RESULTS) {
+    for (std::uint32_t r = 0; r < count; ++r) {
+      if (equals(r)) return r;
     }
-    const auto index = static_cast<std::uint32_t>(results.size());
-    RecognitionResult& added = results.emplace_back();
-    added.lexical_form.assign(lexical_form);
-    added.gloss.assign(gloss);
-    if (memory_on_ && !memory_full_) found_log_.push_back(index);
-    return;
-  }
-  if (result_hashes_.size() < results.size()) {
-    for (std::size_t r = result_hashes_.size(); r < results.size(); ++r) {
+  } else {
+    for (std::uint32_t r = static_cast<std::uint32_t>(result_hashes_.size()); r < count; ++r) {
       result_hashes_.push_back(hash_result(results[r].lexical_form, results[r].gloss));
-      insert_result_slot(static_cast<std::uint32_t>(r));
+      insert_result_slot(r);
+    }
+    hash = hash_result(lexical_form, gloss);
+    const std::size_t mask = result_slots_.size() - 1;
+    for (at = hash & mask; result_slots_[at] != EMPTY_SLOT; at = (at + 1) & mask) {
+      const std::uint32_t r = result_slots_[at];
+      if (result_hashes_[r] == hash && equals(r)) return r;
     }
   }
-  const std::size_t hash = hash_result(lexical_form, gloss);
-  const std::size_t mask = result_slots_.size() - 1;
-  std::size_t at = hash & mask;
-  for (; result_slots_[at] != EMPTY_SLOT; at = (at + 1) & mask) {
-    const std::uint32_t r = result_slots_[at];
-    if (result_hashes_[r] == hash && results[r].lexical_form == lexical_form &&
-        results[r].gloss == gloss) {
-      if (memory_on_ && !memory_full_) found_log_.push_back(r);
-      return;
-    }
-  }
-  const auto index = static_cast<std::uint32_t>(results.size());
   RecognitionResult& added = results.emplace_back();
   added.lexical_form.assign(lexical_form);
   added.gloss.assign(gloss);
-  result_hashes_.push_back(hash);
-  result_slots_[at] = index;
-  if (2 * results.size() > result_slots_.size()) {
-    result_slots_.assign(2 * result_slots_.size(), EMPTY_SLOT);
-    for (std::uint32_t r = 0; r < results.size(); ++r) insert_result_slot(r);
+  if (count >= LINEAR_RESULTS) {
+    result_hashes_.push_back(hash);
+    result_slots_[at] = count;
+    if (2 * results.size() > result_slots_.size()) {
+      result_slots_.assign(2 * result_slots_.size(), EMPTY_SLOT);
+      for (std::uint32_t r = 0; r < results.size(); ++r) insert_result_slot(r);
+    }
   }
-  if (memory_on_ && !memory_full_) found_log_.push_back(index);
+  return count;
 }
 
 std::size_t Recognizer::hash_result(std::string_view lexical_form, std::string_view gloss) {

@@ -194,6 +194,8 @@ class Recognizer {
   // Appends an analysis unless an equal one (lexical form and gloss) was
   // found before for this word, and logs it for the remembered frames.
   void add_analysis(std::string_view lexical_form, std::string_view gloss);
+  // The index of the result equal to the analysis, added when there is none.
+  std::uint32_t find_or_add_result(std::string_view lexical_form, std::string_view gloss);
   static std::size_t hash_result(std::string_view lexical_form, std::string_view gloss);
   void insert_result_slot(std::uint32_t r);
   // Writes the lexical character at `position`; the buffer only grows.

@@ -117,6 +117,28 @@ TEST(RunawaySearch, ManyFilingsOfOneMorphemeGiveOneAnalysis) {
   EXPECT_EQ(err.contents(), "");
 }
 
+TEST(RunawaySearch, ManyDistinctAnalysesKeepTheirOrderAndLoseTheirRepeats) {
+  // 20 roots of one form with glosses of their own, each suffix filed
+  // twice: 40 paths, 20 analyses, more than are compared one by one.
+  Language language = with_example_rules();
+  add_alternation_with(language.lexicon, "Suffix", {"S"});
+  std::vector<testing::EntrySpec> roots;
+  std::string expected;
+  for (int g = 0; g < 20; ++g) {
+    roots.push_back({"pok", "Suffix", "N" + std::to_string(g)});
+    expected += (g == 0 ? "" : " | ") + std::string("pok+ur/N") + std::to_string(g) + "+PL";
+  }
+  add_entries(language.lexicon, "INITIAL", roots);
+  add_entries(language.lexicon, "S", {{"+ur", "#", "+PL"}, {"+ur", "#", "+PL"}});
+  finish_lexicon(language.lexicon);
+  Recognizer recognizer(language);
+  testing::CapturedStream err;
+  for (int round = 0; round < 2; ++round) {  // the second word starts with an empty set
+    EXPECT_EQ(dump_results(recognizer.recognize("pogur", false, nullptr, err.get())), expected);
+  }
+  EXPECT_EQ(err.contents(), "");
+}
+
 TEST(RunawaySearch, StopsAtTheStepBoundKeepingWhatItFound) {
   const std::string word(12, 'a');
   const Language language = null_morphemes_across_sections(word);
