@@ -125,8 +125,8 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
         if (settings.threads == 0) {
           const char* program = (argc > 0 && argv[0]) ? argv[0] : "varno";
           write_all(error_fd, program, std::strlen(program));
-          constexpr std::string_view message = ": bad number of threads\n";
-          write_all(error_fd, message.data(), message.size());
+          constexpr std::string_view MESSAGE = ": bad number of threads\n";
+          write_all(error_fd, MESSAGE.data(), MESSAGE.size());
           ++errors;
         }
         break;
