@@ -1,22 +1,45 @@
 #include "recognizer/move_lists.h"
 
+#include <bit>
+
 namespace varno {
 
 MoveLists::MoveLists(const SearchTrees& trees, const RuleMachine& machine,
                      std::span<const std::int16_t> null_surface_pairs, std::size_t max_moves) {
+  // For each letter bit, the places in `null_surface_pairs` of the pairs
+  // whose lexical side has it, as bits: a node's candidates are then the
+  // union over its letters, read in pair order, instead of every pair.
+  const std::size_t count = null_surface_pairs.size();
+  const bool by_places = count <= 64;
+  std::uint64_t places_of_bit[64] = {};
   std::uint64_t null_surface_bits = 0;
-  for (const int k : null_surface_pairs) null_surface_bits |= trees.bit_of(machine.pair_lexical(k));
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t bit = trees.bit_of(machine.pair_lexical(null_surface_pairs[i]));
+    null_surface_bits |= bit;
+    if (by_places) places_of_bit[std::countr_zero(bit)] |= std::uint64_t{1} << i;
+  }
   const std::size_t nodes = trees.node_count();
   start_.assign(nodes + 1, 0);
+  const auto add = [&](std::int32_t node, std::uint64_t bits, int k) {
+    const std::int32_t child = trees.child(node, bits, machine.pair_lexical(k));
+    if (child != NO_NODE) moves_.push_back(Move{child, k});
+  };
   for (std::size_t n = 0; n < nodes; ++n) {
     start_[n] = static_cast<std::uint32_t>(moves_.size());
     const auto node = static_cast<std::int32_t>(n);
     const std::uint64_t bits = trees.node(node).letter_bits;
     // A section's closing node has no letters, and no child run to end.
     if ((bits & null_surface_bits) == 0) continue;
-    for (const int k : null_surface_pairs) {
-      const std::int32_t child = trees.child(node, bits, machine.pair_lexical(k));
-      if (child != NO_NODE) moves_.push_back(Move{child, k});
+    if (by_places) {
+      std::uint64_t places = 0;
+      for (std::uint64_t rest = bits & null_surface_bits; rest != 0; rest &= rest - 1) {
+        places |= places_of_bit[std::countr_zero(rest)];
+      }
+      for (; places != 0; places &= places - 1) {
+        add(node, bits, null_surface_pairs[static_cast<std::size_t>(std::countr_zero(places))]);
+      }
+    } else {
+      for (const int k : null_surface_pairs) add(node, bits, k);
     }
     if (moves_.size() > max_moves) {
       moves_ = {};

@@ -725,7 +725,10 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
       if (child != NO_NODE && push_null_surface(frame, k, child)) return true;
     }
   } else {
-    const std::span<const MoveLists::Move> moves = moves_.null_surface(frame.node);
+    // The filter spares most nodes the look-up of their list.
+    const std::span<const MoveLists::Move> moves = (frame.letter_mask & null_surface_bits_) != 0
+                                                       ? moves_.null_surface(frame.node)
+                                                       : std::span<const MoveLists::Move>();
     while (frame.cursor < moves.size()) {
       const MoveLists::Move& move = moves[frame.cursor++];
       if (push_null_surface(frame, move.pair, move.child)) return true;
