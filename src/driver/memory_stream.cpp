@@ -20,13 +20,21 @@ MemoryStream::~MemoryStream() {
 }
 
 std::size_t MemoryStream::size() const {
+#if defined(__GLIBC__)
+  // glibc's memory stream holds all it was given in its buffer, from the
+  // start: the bytes pending are the position, read without a seek.
+  return __fpending(stream_);
+#else
   return static_cast<std::size_t>(std::ftell(stream_));
+#endif
 }
 
 std::string_view MemoryStream::bytes() {
   std::fflush(stream_);
   return {data_, size()};
 }
+
+bool MemoryStream::failed() const { return std::ferror(stream_) != 0; }
 
 void MemoryStream::rewind() { std::fseek(stream_, 0, SEEK_SET); }
 

@@ -22,6 +22,8 @@ class MemoryStream {
   std::size_t size() const;
   // The bytes written since the last rewind; valid until the next write.
   std::string_view bytes();
+  // True when a write found no memory.
+  bool failed() const;
   // Starts again from an empty stream, keeping the room.
   void rewind();
 

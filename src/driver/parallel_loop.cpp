@@ -1,6 +1,9 @@
 #include "driver/parallel_loop.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdio_ext.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "common/file_opener.h"
+#include "common/messages.h"
 #include "common/output_file.h"
 #include "common/stream_write.h"
 #include "driver/log_file.h"
@@ -35,9 +39,10 @@ namespace varno {
 namespace {
 
 // A batch ends after this many records, or once its text passes this many
-// bytes: large enough that handing it over costs little against analysing
-// it, small enough that the pool of batches stays small.
-constexpr std::size_t BATCH_WORDS = 512;
+// bytes: large enough that handing it over (a wake-up of a sleeping thread,
+// and its data moving between caches) costs little against analysing it,
+// small enough that the pool of batches stays small.
+constexpr std::size_t BATCH_WORDS = 4096;
 constexpr std::size_t BATCH_TEXT = 256 * 1024;
 // Each worker's own cache, in front of the one they share.
 constexpr std::size_t WORKER_CACHE_ENTRIES = 4096;
@@ -202,6 +207,20 @@ void put_share(std::FILE* stream, std::string_view all, std::size_t& from, std::
   from = end;
 }
 
+// Puts all[from .. end), one record's share after the shares of earlier
+// records held back since all[from], so that whatever reaches the file
+// reaches it with the same record as in the one-thread loop: shares that fit
+// in the buffer are held back and written together later, and a share that
+// does not fit is written alone, after those before it. True when it wrote
+// (and the stream must be checked).
+bool put_record(std::FILE* stream, std::string_view all, std::size_t& from,
+                std::size_t previous_end, std::size_t end) {
+  if (fits(stream, end - from)) return false;
+  put_share(stream, all, from, previous_end);
+  put_share(stream, all, from, end);
+  return true;
+}
+
 // Puts the batches out in the order of the one-thread loop.
 class BatchWriter {
  public:
@@ -222,18 +241,20 @@ class BatchWriter {
 };
 
 bool BatchWriter::write(Batch& batch) {
+  // A memory stream fails only when it cannot grow.
+  if (batch.err.failed() || batch.out.failed() || batch.log.failed() || batch.db.failed())
+    die_out_of_memory();
   const std::string_view err = batch.err.bytes();
   const std::string_view out = batch.out.bytes();
   const std::string_view log = log_ ? batch.log.bytes() : std::string_view();
   const std::string_view db = batch.db.bytes();
   std::FILE* db_stream = output_.stream();
-  // A batch whose log and records fit in the buffers writes nothing to
-  // those files, so no record of it can fail there.
-  const bool whole = fits(db_stream, db.size()) && (log_ == nullptr || fits(log_, log.size()));
   std::size_t at_err = 0;
   std::size_t at_out = 0;
   std::size_t at_log = 0;
   std::size_t at_db = 0;
+  std::size_t log_end = 0;  // where the previous record's share ends
+  std::size_t db_end = 0;
   for (std::size_t i = 0; i < batch.count; ++i) {
     const WordRecord& record = batch.records[i];
     const Share& share = batch.shares[i];
@@ -248,114 +269,183 @@ bool BatchWriter::write(Batch& batch) {
       }
     }
     put_share(streams_.out, out, at_out, share.out);
-    if (whole) continue;
     if (log_) {
-      put_share(log_, log, at_log, share.log);
-      if (record.has_word() &&
+      if (put_record(log_, log, at_log, log_end, share.log) && record.has_word() &&
           drop_failed_log(settings_.log_stream, *settings_.log_file_name, streams_.err))
         log_ = nullptr;
+      log_end = share.log;
     }
-    put_share(db_stream, db, at_db, share.db);
-    if (output_.failed()) return false;
+    if (put_record(db_stream, db, at_db, db_end, share.db) && output_.failed()) return false;
+    db_end = share.db;
   }
-  if (whole) {
-    if (log_) put_share(log_, log, at_log, log.size());
-    put_share(db_stream, db, at_db, db.size());
-  }
+  // What is left fits in the buffers.
+  if (log_) put_share(log_, log, at_log, log.size());
+  put_share(db_stream, db, at_db, db.size());
   if (batch.last) put_bytes(streams_.err, batch.tail);
   return true;
 }
 
-// The queues between the reader, the workers and the writer, over a fixed
-// pool of batches. Batches go from free to work to done and back to free;
-// the writer takes the done ones in order of their sequence numbers. At
-// most the pool's size are in flight, so sequence % size names a slot.
+// The hand-overs between the workers and the calling thread, over a fixed
+// pool of batches. Every worker takes the next batch from the word reader
+// (one worker at a time), analyses it and parks it; the calling thread puts
+// the parked batches out in text order. So a worker waits for nobody but
+// the reader while there is a free batch, and the calling thread, which
+// alone writes to the streams, is woken once a batch. The pool holds every
+// batch in flight, so sequence % size names a slot.
 class Pipeline {
  public:
-  explicit Pipeline(std::size_t batches) : done_(batches, nullptr) {
+  Pipeline(std::size_t batches, BatchReader& reader, BatchWriter& writer)
+      : reader_(reader), parked_(batches, nullptr), writer_(writer) {
     for (std::size_t i = 0; i < batches; ++i) {
       pool_.push_back(std::make_unique<Batch>());
       free_.push_back(pool_.back().get());
     }
   }
 
-  // A free batch, or none once stopped.
+  // A free batch filled with the next records, or none at the end of the
+  // text or once the output has failed.
+  Batch* read() {
+    Batch* batch = take_free();
+    if (batch == nullptr) return nullptr;
+    std::lock_guard lock(read_mutex_);
+    if (read_ended_) {
+      give_back(batch);
+      return nullptr;
+    }
+    reader_.fill(*batch, BATCH_WORDS);
+    batch->sequence = next_read_++;
+    read_ended_ = batch->last;
+    return batch;
+  }
+
+  // Parks an analysed batch for the writer.
+  void park(Batch* batch) {
+    bool next = false;
+    {
+      std::lock_guard lock(park_mutex_);
+      parked_[batch->sequence % parked_.size()] = batch;
+      next = batch->sequence == next_write_;
+    }
+    if (next) parked_ready_.notify_one();
+  }
+
+  // On the calling thread: puts out every batch in order up to the last.
+  // False when a record could not be written; the workers have then been
+  // stopped, and the program must end through the output-error check.
+  bool write_all() {
+    for (;;) {
+      Batch* batch = nullptr;
+      {
+        std::unique_lock lock(park_mutex_);
+        parked_ready_.wait(lock, [&] { return head() != nullptr; });
+        batch = head();
+        parked_[next_write_ % parked_.size()] = nullptr;
+        ++next_write_;
+      }
+      const bool last = batch->last;
+      if (!writer_.write(*batch)) {
+        stop();
+        return false;
+      }
+      give_back(batch);
+      if (last) return true;
+    }
+  }
+
+  // For a run without workers: puts out what is parked, in order.
+  bool write_parked() {
+    for (;;) {
+      Batch* batch = nullptr;
+      {
+        std::lock_guard lock(park_mutex_);
+        batch = head();
+        if (batch == nullptr) return true;
+        parked_[next_write_ % parked_.size()] = nullptr;
+        ++next_write_;
+      }
+      if (!writer_.write(*batch)) return false;
+      give_back(batch);
+    }
+  }
+
+ private:
+  // The oldest batch not yet put out when it is parked (under park_mutex_).
+  Batch* head() const {
+    Batch* batch = parked_[next_write_ % parked_.size()];
+    return batch != nullptr && batch->sequence == next_write_ ? batch : nullptr;
+  }
   Batch* take_free() {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(pool_mutex_);
     free_ready_.wait(lock, [&] { return stopped_ || !free_.empty(); });
     if (stopped_) return nullptr;
     Batch* batch = free_.back();
     free_.pop_back();
     return batch;
   }
-  void put_work(Batch* batch) {
-    {
-      std::lock_guard lock(mutex_);
-      work_.push_back(batch);
-    }
-    work_ready_.notify_one();
-  }
-  // No more work comes.
-  void end_work() {
-    {
-      std::lock_guard lock(mutex_);
-      work_ended_ = true;
-    }
-    work_ready_.notify_all();
-  }
-  // The next batch to analyse, or none when the work has ended or stopped.
-  Batch* take_work() {
-    std::unique_lock lock(mutex_);
-    work_ready_.wait(lock, [&] { return stopped_ || work_ended_ || !work_.empty(); });
-    if (stopped_ || work_.empty()) return nullptr;
-    Batch* batch = work_.front();
-    work_.pop_front();
-    return batch;
-  }
-  void put_done(Batch* batch) {
-    {
-      std::lock_guard lock(mutex_);
-      done_[batch->sequence % done_.size()] = batch;
-    }
-    done_ready_.notify_one();
-  }
-  Batch* take_done(std::uint64_t sequence) {
-    Batch*& slot = done_[sequence % done_.size()];
-    std::unique_lock lock(mutex_);
-    done_ready_.wait(lock, [&] { return slot != nullptr && slot->sequence == sequence; });
-    Batch* batch = slot;
-    slot = nullptr;
-    return batch;
-  }
   void give_back(Batch* batch) {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(pool_mutex_);
       free_.push_back(batch);
     }
     free_ready_.notify_one();
   }
-  // Ends the reader and the workers at their next hand-over.
   void stop() {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(pool_mutex_);
       stopped_ = true;
     }
     free_ready_.notify_all();
-    work_ready_.notify_all();
   }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable free_ready_;
-  std::condition_variable work_ready_;
-  std::condition_variable done_ready_;
   std::vector<std::unique_ptr<Batch>> pool_;
+  std::mutex pool_mutex_;
+  std::condition_variable free_ready_;
   std::vector<Batch*> free_;
-  std::deque<Batch*> work_;
-  std::vector<Batch*> done_;
-  bool work_ended_ = false;
   bool stopped_ = false;
+
+  std::mutex read_mutex_;
+  BatchReader& reader_;
+  std::uint64_t next_read_ = 0;
+  bool read_ended_ = false;
+
+  std::mutex park_mutex_;
+  std::condition_variable parked_ready_;
+  std::vector<Batch*> parked_;
+  std::uint64_t next_write_ = 0;
+
+  BatchWriter& writer_;
 };
+
+// Blocks the signals that stop a run on the calling thread for its
+// lifetime, so that threads started meanwhile never take them: a stop's
+// message must come after the last bytes written, and only the thread that
+// writes can see to that.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// How many threads fit under a limit on the address space: each costs its
+// stack and the reserve of its allocation arena, about THREAD_ADDRESS_SPACE
+// together, and half the limit is kept for the rest of the run.
+constexpr std::uint64_t THREAD_ADDRESS_SPACE = 96ULL << 20;
+int threads_within_address_limit(int wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const std::uint64_t room = limit.rlim_cur / 2 / THREAD_ADDRESS_SPACE;
+  return static_cast<int>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(wanted)));
+}
 
 }  // namespace
 
@@ -375,78 +465,67 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   BatchReader reader(input, state.text_control, {streams.count_at_end, input_name});
   BatchWriter writer(state.settings, output, streams);
   SharedResultCache shared(RESULT_CACHE_ENTRIES);
-  // Enough batches for every worker to hold one while another waits for it.
-  Pipeline pipeline(2 * static_cast<std::size_t>(workers) + 2);
 
-  // Analyses the next records on this thread; true at the end of the text.
-  std::optional<BatchWorker> own;
-  Batch* here = pipeline.take_free();
-  const auto run_here = [&](std::size_t words) {
-    reader.fill(*here, words);
-    if (!own) own.emplace(state, shared, streams.copy_failures, log);
-    own->process(*here);
-    if (!writer.write(*here)) check_output_error(output, "DTBOUT", streams.err);
-    return here->last;
-  };
   if (!start_always) {
     // The start of the text goes word by word, as in the one-thread loop: a
     // short text starts no thread, and whatever ends a run early there (a
     // failed output, exhausted memory) ends it after the same words.
-    for (std::size_t n = 0; n < BATCH_WORDS; ++n)
-      if (run_here(1)) return;
+    Batch here;
+    BatchWorker worker(state, shared, streams.copy_failures, log);
+    for (std::size_t n = 0; n < BATCH_WORDS; ++n) {
+      reader.fill(here, 1);
+      worker.process(here);
+      if (!writer.write(here)) check_output_error(output, "DTBOUT", streams.err);
+      if (here.last) return;
+    }
   }
 
+  // Enough batches for every worker to hold one while others are parked.
+  Pipeline pipeline(2 * static_cast<std::size_t>(workers) + 2, reader, writer);
   const auto analyse = [&] {
     BatchWorker worker(state, shared, streams.copy_failures, log);
-    while (Batch* batch = pipeline.take_work()) {
+    while (Batch* batch = pipeline.read()) {
       worker.process(*batch);
-      pipeline.put_done(batch);
+      pipeline.park(batch);
     }
-  };
-  const auto read = [&] {
-    for (std::uint64_t sequence = 0;; ++sequence) {
-      Batch* batch = pipeline.take_free();
-      if (batch == nullptr) break;
-      reader.fill(*batch, BATCH_WORDS);
-      batch->sequence = sequence;
-      pipeline.put_work(batch);
-      if (batch->last) break;
-    }
-    pipeline.end_work();
   };
   std::vector<std::thread> analysing;
-  std::thread reading;
-  try {
-    for (int n = 0; n < workers; ++n) analysing.emplace_back(analyse);
-    reading = std::thread(read);
-  } catch (const std::system_error&) {
-    // No thread to be had (a limit on processes or on memory): nothing has
-    // been handed over yet, so the rest of the text is analysed here.
-    pipeline.stop();
-    for (std::thread& thread : analysing) thread.join();
-    while (!run_here(BATCH_WORDS)) {
+  {
+    const StopSignalsBlocked blocked;
+    for (int n = threads_within_address_limit(workers); n > 0; --n) {
+      // Where no more threads can be had (a limit on processes or on
+      // memory), those started do the work.
+      try {
+        analysing.emplace_back(analyse);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
-    return;
   }
-  pipeline.give_back(here);
-  const auto join_all = [&] {
-    reading.join();
-    for (std::thread& thread : analysing) thread.join();
-  };
-
-  for (std::uint64_t sequence = 0;; ++sequence) {
-    Batch* batch = pipeline.take_done(sequence);
-    const bool last = batch->last;
-    if (!writer.write(*batch)) {
-      pipeline.stop();
-      join_all();
-      check_output_error(output, "DTBOUT", streams.err);
-      return;
+  bool written = true;
+  if (analysing.empty()) {
+    // Not one: this thread does it all, a batch at a time.
+    BatchWorker worker(state, shared, streams.copy_failures, log);
+    while (written) {
+      Batch* batch = pipeline.read();
+      if (batch == nullptr) break;
+      worker.process(*batch);
+      pipeline.park(batch);
+      written = pipeline.write_parked();
     }
-    pipeline.give_back(batch);
-    if (last) break;
+  } else if (!pipeline.write_all()) {
+    // A worker may be waiting for more of the text (a pipe kept open), so
+    // the run ends without waiting for them, as the one-thread loop ends at
+    // the record that failed, with the streams it wrote flushed (the
+    // workers' own streams are theirs until they end).
+    handle_output_error(output, "DTBOUT", streams.err);
+    std::fflush(streams.err);
+    std::fflush(streams.out);
+    if (state.settings.log_stream) std::fflush(state.settings.log_stream.get());
+    std::_Exit(1);
   }
-  join_all();
+  for (std::thread& thread : analysing) thread.join();
+  if (!written) check_output_error(output, "DTBOUT", streams.err);
 }
 
 }  // namespace varno

@@ -1,18 +1,20 @@
 // The word loop on several threads, writing byte for byte what the loop on
 // one thread writes, on every stream and in the same order.
 //
-// A reader cuts the text into batches of words, workers analyse whole
-// batches, each with a recognizer and a result cache of its own, and the
-// calling thread writes the batches out in text order. A worker writes what
-// the one-thread loop would write for a word (the recognizer's messages, the
-// copies of "AF" lines, the change notices, the log's lines and the record)
-// into the batch's memory streams and marks where each word's share ends;
-// the writer puts the shares out word by word, adding the progress marks,
-// which depend on every word before, and checks the log and the output
-// after each word as the one-thread loop does. A batch whose log and
-// records fit in their streams' buffers cannot fail half-way, and is put
-// out in one write per stream. The batches come from a fixed pool, so the
-// memory stays flat whatever the length of the text.
+// The text is cut into batches of words. Every worker takes the next batch
+// from the word reader (one at a time), analyses it with a recognizer and a
+// small result cache of its own in front of one the workers share, and
+// parks it; whichever worker finds the oldest batch parked puts it out,
+// with all that follow it in order. A worker writes what the one-thread
+// loop would write for a word (the recognizer's messages, the copies of
+// "AF" lines, the change notices, the log's lines and the record) into the
+// batch's memory streams and marks where each word's share ends; the
+// reader's own messages are kept per word too. The batch is put out word by
+// word, with the progress marks, which depend on every word before; a
+// record or a log line that would reach the file is written alone and
+// checked as the one-thread loop checks it, the rest in one write. The
+// batches come from a fixed pool, so the memory stays flat whatever the
+// length of the text.
 #pragma once
 
 #include <cstdio>

@@ -9,7 +9,8 @@ the log. The cases hold failed words, ERROR 800 and 803 on every word that
 meets them, notices of the text changes and of the analysis changes, texts
 of one batch and of many, a text without a final line break, a database on
 standard output, a UTF-8 run, an output that fails on a file-size limit and
-a log that cannot be written.
+a log that cannot be written, and limits on the address space that leave
+room for a few threads or none.
 
     threads_equal.py --program build/varno --examples examples
 """
@@ -80,14 +81,14 @@ def prepare(examples, folder):
     write(folder, "mix.tin", TEXT_CONTROL)
     write(folder, "mix.ctl", CONTROL)
     write(folder, "short.txt", TEXT)
-    write(folder, "long.txt", TEXT * 150)
-    write(folder, "open.txt", (TEXT * 40).rstrip(b".\n"))
+    write(folder, "long.txt", TEXT * 1000)
+    write(folder, "open.txt", (TEXT * 300).rstrip(b".\n"))
     with open(os.path.join(examples, "tiru.txt"), "rb") as f:
         tiru = f.read()
-    write(folder, "tirus.txt", tiru * 120)
+    write(folder, "tirus.txt", tiru * 600)
     # For the UTF-8 run: letters outside ASCII, and bytes that are no UTF-8
     # (one warning, at the first, in the middle of the text).
-    write(folder, "utirus.txt", tiru * 60 + "ñandú Ωmega ".encode() + b"\xff\xfe x " + tiru * 60)
+    write(folder, "utirus.txt", tiru * 300 + "ñandú Ωmega ".encode() + b"\xff\xfe x " + tiru * 300)
     # The example as a UTF-8 run: byte order marks and the \encoding field.
     for name in ("tiru.ctl", "tiru.tin", "tiru.rul", "tiru.lex", "tiru-verbs.lex"):
         with open(os.path.join(examples, name), "rb") as f:
@@ -96,7 +97,7 @@ def prepare(examples, folder):
         f.write(b"\\encoding UTF-8\n")
 
 
-# (name, arguments after the thread option, limits: {"fsize": bytes})
+# (name, arguments after the thread option, limits: {"fsize" or "as": bytes})
 CASES = [
     ("example", ["-w", "-x", "tiru", "-i", "tiru.txt", "-o", "out.db", "-l", "out.log"], None),
     ("example-many-batches", ["-x", "tiru", "-i", "tirus.txt", "-o", "out.db", "-l", "out.log"], None),
@@ -106,12 +107,23 @@ CASES = [
     ("no-final-line-break", ["-x", "mix", "-i", "open.txt", "-o", "out.db", "-l", "out.log"], None),
     ("database-on-standard-output", ["-x", "mix", "-i", "long.txt", "-o", "-"], None),
     ("utf8-run", ["-x", "utiru", "-i", "utirus.txt", "-o", "out.db", "-l", "out.log"], None),
-    ("output-over-file-size-limit", ["-x", "mix", "-i", "long.txt", "-o", "out.db"], {"fsize": 30000}),
+    ("output-over-file-size-limit", ["-x", "mix", "-i", "long.txt", "-o", "out.db"], {"fsize": 400000}),
     ("short-output-over-file-size-limit", ["-x", "tiru", "-i", "tiru.txt", "-o", "out.db"], {"fsize": 200}),
     ("log-cannot-be-written", ["-x", "mix", "-i", "long.txt", "-o", "out.db", "-l", "/dev/full"], None),
+    # Room in the address space for a few threads only, or none.
+    ("address-space-limit", ["-x", "mix", "-i", "long.txt", "-o", "out.db", "-l", "out.log"],
+     {"as": 300_000_000}),
+    ("tight-address-space-limit", ["-x", "mix", "-i", "long.txt", "-o", "out.db"], {"as": 90_000_000}),
 ]
 
-LIMITS = {"fsize": resource.RLIMIT_FSIZE}
+LIMITS = {"fsize": resource.RLIMIT_FSIZE, "as": resource.RLIMIT_AS}
+
+
+def sanitized(program):
+    """A sanitizer's run cannot take a limit on its address space."""
+    with open(program, "rb") as f:
+        data = f.read()
+    return b"__asan_init" in data or b"__tsan_init" in data
 
 
 
@@ -144,6 +156,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         prepare(args.examples, folder)
         for name, case_args, limits in CASES:
+            if limits and "as" in limits and sanitized(program):
+                continue
             one = run(program, folder, 1, case_args, limits)
             # The case shows what it is meant to.
             if name.startswith("failures") and not (b"ERROR 800" in one["stderr"]
@@ -154,6 +168,9 @@ def main():
                 failures += 1
             if "file-size" in name and one["status"] != 1:
                 print("%s: the one-thread run did not fail (status %d)" % (name, one["status"]))
+                failures += 1
+            if "address-space" in name and one["status"] != 0:
+                print("%s: the one-thread run failed (status %d)" % (name, one["status"]))
                 failures += 1
             if name.startswith("log") and b"cannot write log file" not in one["stderr"]:
                 print("%s: the log did not fail" % name)
