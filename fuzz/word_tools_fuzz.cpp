@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);
-  varno::ExplainingSearch explainer(language, recognizer, MAX_EXPLAINING_STEPS);
-  varno::Generator generator(language, recognizer, out);
+  varno::ExplainingSearch explainer(language, recognizer.rule_machine(), MAX_EXPLAINING_STEPS);
+  varno::Generator generator(recognizer.rule_machine(), language.rules.null_symbol, out);
   varno::RecognitionResults results;
   std::vector<std::string> surfaces;
   std::string_view words = *word_lines;

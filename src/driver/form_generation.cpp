@@ -33,7 +33,7 @@ FormGeneration::FormGeneration(const ProgramState& state, bool raw, bool from_an
       from_analyses_(from_analyses),
       err_(err),
       recognizer_(state.language),
-      generator_(state.language, recognizer_, err) {
+      generator_(recognizer_.rule_machine(), state.language.rules.null_symbol, err) {
   if (from_analyses) paths_.emplace(state.language.lexicon);
 }
 

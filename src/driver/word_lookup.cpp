@@ -14,7 +14,8 @@ WordLookup::WordLookup(const ProgramState& state, bool raw, bool explain, std::F
       recognizer_(state.language),
       case_map_(state.text_control.special_lower, state.text_control.special_upper,
                 state.text_control.encoding) {
-  if (explain) explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_);
+  if (explain)
+    explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_.rule_machine());
 }
 
 WordLookup::~WordLookup() = default;

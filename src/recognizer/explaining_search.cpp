@@ -45,11 +45,11 @@ std::string stopped_line(std::uint64_t steps) {
 
 }  // namespace
 
-ExplainingSearch::ExplainingSearch(const Language& language, const Recognizer& recognizer,
+ExplainingSearch::ExplainingSearch(const Language& language, const RuleMachine& machine,
                                    std::uint64_t max_steps)
     : rules_(language.rules),
       lexicon_(language.lexicon),
-      recognizer_(recognizer),
+      machine_(machine),
       quiet_(std::fopen("/dev/null", "w")),
       max_depth_(depth_for_stack()),
       max_steps_(max_steps) {}
@@ -127,7 +127,7 @@ bool ExplainingSearch::step(char lexical, char surface, std::size_t input, std::
                             const std::vector<std::int16_t>& states,
                             std::vector<std::int16_t>& next) {
   next = states;
-  const int rule = recognizer_.step_rules(lexical, surface, next, quiet_ ? quiet_.get() : stderr);
+  const int rule = machine_.step_rules(lexical, surface, next, quiet_ ? quiet_.get() : stderr);
   if (rule == 0) return true;
   stop(input, section,
        {.kind = Stop::PAIR_REJECTED,
@@ -228,8 +228,8 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
     tried = true;
     next = states;
     if (boundary) {
-      const int rule = recognizer_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol, next,
-                                              quiet_ ? quiet_.get() : stderr);
+      const int rule = machine_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol, next,
+                                           quiet_ ? quiet_.get() : stderr);
       if (rule != 0) {
         stop(input, section,
              {.kind = Stop::BOUNDARY_REJECTED,
@@ -239,7 +239,7 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
         continue;
       }
     }
-    if (const int rule = recognizer_.check_final_states(next); rule != 0) {
+    if (const int rule = machine_.check_final_states(next); rule != 0) {
       stop(input, section,
            {.kind = Stop::NOT_FINAL,
             .rule = rule,
@@ -313,12 +313,12 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
 }
 
 bool ExplainingSearch::start_search(std::int32_t initial) {
-  const std::vector<std::int16_t> states = recognizer_.start_states();
+  const std::vector<std::int16_t> states = machine_.start_states();
   std::vector<std::int16_t> after = states;
   const bool boundary = rules_.boundary_symbol != 0 &&
                         rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
-  const int rule = boundary ? recognizer_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol,
-                                                     after, quiet_ ? quiet_.get() : stderr)
+  const int rule = boundary ? machine_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol,
+                                                  after, quiet_ ? quiet_.get() : stderr)
                             : 0;
   if (rule != 0) {
     stop(0, -1,

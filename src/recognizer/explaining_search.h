@@ -13,9 +13,8 @@
 // where no entry ends, the word-boundary pair rejected, a section of an
 // alternation that has no entries.
 //
-// The rules are stepped by the recognizer's own step_rules and
-// check_final_states, so the explanation never disagrees with the search it
-// explains.
+// The rules are stepped by the recognizer's own RuleMachine, so the
+// explanation never disagrees with the search it explains.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +37,10 @@ inline constexpr std::size_t MAX_EXPLANATION_LINES = 40;
 
 class ExplainingSearch {
  public:
-  // `language` and `recognizer` (built from it) must outlive the search. A
-  // word's search stops after `max_steps` levels entered, as the
-  // recognizer's does, saying so.
-  ExplainingSearch(const Language& language, const Recognizer& recognizer,
+  // `language` and `machine` (the recognizer's, built from it) must outlive
+  // the search. A word's search stops after `max_steps` levels entered, as
+  // the recognizer's does, saying so.
+  ExplainingSearch(const Language& language, const RuleMachine& machine,
                    std::uint64_t max_steps = Recognizer::MAX_SEARCH_STEPS);
 
   // The explanation of `word`, each line beginning with "# ", without line
@@ -106,7 +105,7 @@ class ExplainingSearch {
 
   const RuleSet& rules_;
   const Lexicon& lexicon_;
-  const Recognizer& recognizer_;
+  const RuleMachine& machine_;
   FilePtr quiet_;          // where the stepping's ERROR 801 goes: the lookup has shown it
   std::size_t max_depth_;  // levels of the search before a path is cut
   std::uint64_t max_steps_;

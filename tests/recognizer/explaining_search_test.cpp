@@ -54,7 +54,7 @@ END
 struct Fixture {
   std::unique_ptr<Language> language = load_language_text(RULES, LEXICON);
   Recognizer recognizer{*language};
-  ExplainingSearch search{*language, recognizer};
+  ExplainingSearch search{*language, recognizer.rule_machine()};
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -143,7 +143,7 @@ TEST(ExplainingSearch, NamesTheRuleThatRejectsTheInitialBoundary) {
   const std::unique_ptr<Language> language =
       load_language_text(NO_WORD_RULES, "LEXICON INITIAL\na # \"A\"\nEND\n");
   Recognizer recognizer(*language);
-  ExplainingSearch search(*language, recognizer);
+  ExplainingSearch search(*language, recognizer.rule_machine());
   EXPECT_EQ(joined(search.explain("a")),
             "# no analysis: the search got through 0 of 1 letters\n"
             "# rule 2 (never a word) rejects the word boundary #:# in state 1 at the "
@@ -156,7 +156,7 @@ TEST(ExplainingSearch, CutsAPathTooDeepForTheStack) {
   const std::unique_ptr<Language> language = load_language_text(
       RULES, "ALTERNATION Loop INITIAL\nLEXICON INITIAL\na Loop \"A\"\nb # \"B\"\nEND\n");
   Recognizer recognizer(*language);
-  ExplainingSearch search(*language, recognizer);
+  ExplainingSearch search(*language, recognizer.rule_machine());
   const std::string word = std::string(100000, 'a') + "t";
   const std::vector<std::string>& lines = search.explain(word);
   ASSERT_EQ(lines.size(), 2u);

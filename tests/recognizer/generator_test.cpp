@@ -76,7 +76,7 @@ void check(const char* rules, const std::vector<Case>& cases) {
   const std::unique_ptr<Language> language = load_language_text(rules, ONE_ENTRY);
   Recognizer recognizer(*language);
   testing::CapturedStream err;
-  Generator generator(*language, recognizer, err.get());
+  Generator generator(recognizer.rule_machine(), language->rules.null_symbol, err.get());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     bool cut = false;
