@@ -316,6 +316,12 @@ bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int3
   const bool enters = by_alternation || index == 0;
   frame.entered_at = enters ? index : outer;
   frame.outer_entry = enters ? outer : -1;
+  if (enters) {
+    frame.entries_here = cycle_bit(section, states);
+    if (outer >= 0 && frames_[static_cast<std::size_t>(outer)].input == input) {
+      frame.entries_here |= frames_[static_cast<std::size_t>(outer)].entries_here;
+    }
+  }
   frame.entry = facts.entry;
   frame.cursor = 0;
   frame.phase = ENTRIES;
@@ -351,8 +357,12 @@ bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int3
 
 bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
   const std::int32_t now = frames_[depth_ - 1].states;
-  for (std::int32_t at = frames_[depth_ - 1].entered_at; at >= 0;
-       at = frames_[static_cast<std::size_t>(at)].outer_entry) {
+  // The filter of the entries at this input rules out most entries at once.
+  const std::int32_t nearest = frames_[depth_ - 1].entered_at;
+  if (nearest < 0) return false;
+  const Frame& first = frames_[static_cast<std::size_t>(nearest)];
+  if (first.input != input || (first.entries_here & cycle_bit(section, now)) == 0) return false;
+  for (std::int32_t at = nearest; at >= 0; at = frames_[static_cast<std::size_t>(at)].outer_entry) {
     const Frame& entered = frames_[static_cast<std::size_t>(at)];
     if (entered.input != input) break;  // the word was consumed since
     if (entered.section == section && entered.states == now) return true;

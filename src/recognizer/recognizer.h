@@ -104,6 +104,10 @@ class Recognizer {
     // path for the cycle guard.
     std::int32_t entered_at;
     std::int32_t outer_entry;
+    // For a frame that entered a section: a filter of the section entries
+    // on the path at its input (itself and the chain above it while the
+    // input stays), a bit of each entry's section and states (cycle_bit).
+    std::uint64_t entries_here;
     std::int32_t entry;    // entry list cursor (ENTRIES)
     std::uint32_t cursor;  // member index (ENTRIES) or pair list index
     Phase phase;
@@ -182,6 +186,11 @@ class Recognizer {
   // against a cycle, and pushes its root. False when nothing was pushed.
   bool enter_section(std::int32_t section, std::size_t gloss_length);
   bool is_cycle(std::int32_t section, std::size_t input) const;
+  static std::uint64_t cycle_bit(std::int32_t section, std::int32_t states) {
+    const std::uint32_t mixed = static_cast<std::uint32_t>(section) * 0x9E3779B1u ^
+                                static_cast<std::uint32_t>(states) * 0x85EBCA77u;
+    return std::uint64_t{1} << (mixed >> 26);
+  }
   // Each runs one step of the top frame until it pushes a child (true) or
   // has tried every alternative of the step (false, the frame moves on).
   bool run_entries();
