@@ -109,11 +109,28 @@ std::string form_symbols_of(const RuleSet& rules) {
 
 }  // namespace
 
+SearchTrees make_search_trees(const Language& language) {
+  return SearchTrees(language.lexicon, form_symbols_of(language.rules));
+}
+
 Recognizer::Recognizer(const Language& language)
+    : Recognizer(language, std::make_unique<const RuleMachine>(language.rules),
+                 std::make_unique<const SearchTrees>(make_search_trees(language)), nullptr,
+                 nullptr) {}
+
+Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
+                       const SearchTrees& trees)
+    : Recognizer(language, nullptr, nullptr, &machine, &trees) {}
+
+Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
+                       std::unique_ptr<const SearchTrees> own_trees,
+                       const RuleMachine* shared_machine, const SearchTrees* shared_trees)
     : lexicon_(language.lexicon),
-      machine_(language.rules),
+      own_machine_(std::move(own_machine)),
+      own_trees_(std::move(own_trees)),
+      machine_(shared_machine != nullptr ? *shared_machine : *own_machine_),
       states_(machine_),
-      trees_(language.lexicon, form_symbols_of(language.rules)) {
+      trees_(shared_trees != nullptr ? *shared_trees : *own_trees_) {
   pair_count_ = machine_.pair_count();
   null_symbol_ = language.rules.null_symbol;
   boundary_pair_ = machine_.boundary_pair();

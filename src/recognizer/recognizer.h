@@ -2,12 +2,13 @@
 // and two-level rules, in a fixed order.
 //
 // A Recognizer is built once from a Language: it makes the language's rule
-// machine and search trees, which never change afterwards, and then
-// recognizes any number of words, keeping only the search over frames and
-// its per-search state (the rule-state cache, the word's memory). It keeps
-// a reference to the Language, which must outlive it and not change. Two
-// recognizers share nothing, so several languages can be recognized side by
-// side; one recognizer is not reentrant.
+// machine and search trees, which never change afterwards, or uses ones
+// shared with other recognizers, and then recognizes any number of words,
+// keeping only the search over frames and its per-search state (the
+// rule-state cache, the word's memory). It keeps a reference to the
+// Language, which must outlive it and not change. Recognizers share nothing
+// else, so several may run side by side, in threads or for several
+// languages; one recognizer is not reentrant.
 //
 // recognize() writes its messages to `err` and, for the log's share of them
 // (the text of ERROR 800 and the trace), to `log` when one is given.
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +31,16 @@
 
 namespace varno {
 
+// The search trees of a language, for recognizers that share them.
+SearchTrees make_search_trees(const Language& language);
+
 class Recognizer {
  public:
+  // With the language's own rule machine and search trees.
   explicit Recognizer(const Language& language);
+  // With a rule machine and search trees made for `language` and shared with
+  // other recognizers (one per thread, say); they must outlive this one.
+  Recognizer(const Language& language, const RuleMachine& machine, const SearchTrees& trees);
 
   // Appends the analyses of `word` to `results`, which is cleared first, in
   // the order of the search. `trace` switches the recognition trace on.
@@ -213,10 +222,17 @@ class Recognizer {
     lexical_[position] = lexical;
   }
 
+  // Owns what it is given; uses the shared machine and trees when given.
+  Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
+             std::unique_ptr<const SearchTrees> own_trees, const RuleMachine* shared_machine,
+             const SearchTrees* shared_trees);
+
   const Lexicon& lexicon_;
-  RuleMachine machine_;
+  std::unique_ptr<const RuleMachine> own_machine_;  // none when shared
+  std::unique_ptr<const SearchTrees> own_trees_;
+  const RuleMachine& machine_;
   RuleStates states_;
-  SearchTrees trees_;
+  const SearchTrees& trees_;
   int pair_count_ = 0;
   char null_symbol_ = 0;
   int boundary_pair_ = -1;  // the BOUNDARY pair's index when it is feasible

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "recognizer/test_language.h"
 #include "support/capture.h"
@@ -21,8 +23,7 @@ using testing::set_rules;
 // leave no trace), y:i, 0:e (an inserted e) and the boundary.
 Language make_order_language() {
   Language language;
-  set_rules(language.rules, "abceisy+", '0', '#',
-            {accept_all("abceisy+ey0#", "abceisy00ie#")});
+  set_rules(language.rules, "abceisy+", '0', '#', {accept_all("abceisy+ey0#", "abceisy00ie#")});
   Lexicon& lexicon = language.lexicon;
   add_alternation_with(lexicon, "Suf", {"S1", "S2", "S3"});  // S3 never gets entries
   add_alternation_with(lexicon, "Nix", {"S3"});
@@ -98,8 +99,7 @@ TEST(Recognizer, TraceShowsEachMemberOfAThreeMemberClassInOrder) {
       "        ENTERING LEXICON S3\n";
   const std::string after = "        BACKING UP FROM LEXICON S3 TO LEXICON INITIAL\n";
   EXPECT_EQ(log.contents(), before + after);
-  EXPECT_EQ(err.contents(),
-            before + "\nERROR 803:\n    Lexicon section S3 is empty\n\n" + after);
+  EXPECT_EQ(err.contents(), before + "\nERROR 803:\n    Lexicon section S3 is empty\n\n" + after);
 }
 
 TEST(Recognizer, TraceShowsResultsWithTheirNullSymbols) {
@@ -155,8 +155,8 @@ TEST(Recognizer, OffersTheBoundaryPairAroundTheWordWhenItIsFeasible) {
 TEST(Recognizer, StepsNoBoundaryPairWhenItIsNotFeasible) {
   // "ends in b" without a boundary column: the final states alone decide, and
   // the null morpheme recognizes the empty word.
-  const Language language = make_boundary_language(
-      {{"ends in b", "ab", "ab", {{true, {2, 1}}, {false, {2, 1}}}}});
+  const Language language =
+      make_boundary_language({{"ends in b", "ab", "ab", {{true, {2, 1}}, {false, {2, 1}}}}});
   Recognizer recognizer(language);
   testing::CapturedStream err;
   EXPECT_EQ(dump_results(recognizer.recognize("ab", false, nullptr, err.get())), "ab/AB");
@@ -197,8 +197,9 @@ TEST(Recognizer, RuleTablesAnswerLikeTheirColumns) {
 TEST(Recognizer, PairWithoutAColumnIsReportedAndRejected) {
   // Rules 2 and 3 have no column for b:b; rule 3 is not asked once rule 2
   // has rejected the pair.
-  const Language language = make_boundary_language(
-      {accept_all("ab", "ab"), {"gap", "a", "a", {{true, {1}}}}, {"later", "a", "a", {{true, {1}}}}});
+  const Language language = make_boundary_language({accept_all("ab", "ab"),
+                                                    {"gap", "a", "a", {{true, {1}}}},
+                                                    {"later", "a", "a", {{true, {1}}}}});
   Recognizer recognizer(language);
   testing::CapturedStream err;
   const std::string error =
@@ -368,12 +369,44 @@ TEST(Recognizer, TwoLanguagesSideBySide) {
   EXPECT_EQ(dump_results(first.recognize("cb", false, nullptr, err.get())), "cb/CB2");
 }
 
+TEST(Recognizer, ThreadsShareOneRuleMachineAndOneSetOfTrees) {
+  const Language language = make_order_language();
+  const RuleMachine machine(language.rules);
+  const SearchTrees trees = make_search_trees(language);
+  const char* words[] = {"by", "bi", "bys", "bye", "abe", "cbe", "b", ""};
+  std::vector<std::string> expected;
+  {
+    Recognizer own(language);
+    testing::CapturedStream err;
+    for (const char* word : words) {
+      expected.push_back(dump_results(own.recognize(word, false, nullptr, err.get())));
+    }
+  }
+  std::vector<std::vector<std::string>> found(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < found.size(); ++t) {
+    threads.emplace_back([&, t] {
+      Recognizer shared(language, machine, trees);
+      std::FILE* sink = std::fopen("/dev/null", "w");
+      for (int round = 0; round < 50; ++round) {
+        for (const char* word : words) {
+          const std::string dump = dump_results(shared.recognize(word, false, nullptr, sink));
+          if (round == 0) found[t].push_back(dump);
+        }
+      }
+      std::fclose(sink);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<std::string>& each : found) EXPECT_EQ(each, expected);
+}
+
 // The word loop keeps the results of a call only when the call wrote
 // nothing; the flag must agree with the streams on every kind of output.
 TEST(Recognizer, TellsWhetherTheLastCallWroteAnything) {
   const Language order = make_order_language();
-  const Language gap = make_boundary_language(
-      {accept_all("ab", "ab"), {"gap", "a", "a", {{true, {1}}}}});
+  const Language gap =
+      make_boundary_language({accept_all("ab", "ab"), {"gap", "a", "a", {{true, {1}}}}});
   const Language compound = make_compound_language();
   Recognizer in_order(order);
   Recognizer with_gap(gap);
@@ -385,15 +418,14 @@ TEST(Recognizer, TellsWhetherTheLastCallWroteAnything) {
     bool wrote;
   };
   const Case cases[] = {
-      {&in_order, "bys", false, true},  // ERROR 803 on the way
-      {&in_order, "cbe", false, true},  // 803 twice
-      {&in_order, "b", false, false},   // no analysis, no message
-      {&in_order, "", false, false},
-      {&in_order, "byx", false, true},  // ERROR 800
-      {&in_order, "b", true, true},     // the trace
-      {&with_gap, "ba", false, true},   // ERROR 801
-      {&with_gap, "a", false, false},   // no analysis, no message
-      {&compounds, "aa", false, false},  // analysed silently
+      {&in_order, "bys", false, true},                                    // ERROR 803 on the way
+      {&in_order, "cbe", false, true},                                    // 803 twice
+      {&in_order, "b", false, false},                                     // no analysis, no message
+      {&in_order, "", false, false},    {&in_order, "byx", false, true},  // ERROR 800
+      {&in_order, "b", true, true},                                       // the trace
+      {&with_gap, "ba", false, true},                                     // ERROR 801
+      {&with_gap, "a", false, false},                                     // no analysis, no message
+      {&compounds, "aa", false, false},                                   // analysed silently
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
