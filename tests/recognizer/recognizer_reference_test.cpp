@@ -248,6 +248,13 @@ Language random_language(std::mt19937& random) {
   return language;
 }
 
+// A word of up to five letters of the random languages' alphabet.
+std::string random_word(std::mt19937& random) {
+  std::string word;
+  for (int n = static_cast<int>(random() % 6); n > 0; --n) word += "abc"[random() % 3];
+  return word;
+}
+
 TEST(RecognizerReference, AgreesWithAPlainRecursiveSearch) {
   std::mt19937 random(20261222);
   int analysed = 0;
@@ -258,8 +265,7 @@ TEST(RecognizerReference, AgreesWithAPlainRecursiveSearch) {
     Recognizer remembering(language);
     remembering.set_memory_after_steps(0);
     for (int w = 0; w < 12; ++w) {
-      std::string word;
-      for (int n = static_cast<int>(random() % 6); n > 0; --n) word += "abc"[random() % 3];
+      const std::string word = random_word(random);
       SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
       testing::CapturedStream reference_err;
       ReferenceSearch reference(language, reference_err.get());
@@ -296,8 +302,7 @@ TEST(RecognizerReference, FastAndPlainSearchesAgreeToTheTrace) {
     Recognizer plain(language);
     plain.set_plain_search(true);
     for (int w = 0; w < 12; ++w) {
-      std::string word;
-      for (int n = static_cast<int>(random() % 6); n > 0; --n) word += "abc"[random() % 3];
+      const std::string word = random_word(random);
       SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
       // The trace runs without the memory: only searches of bounded size.
       testing::CapturedStream reference_err;
