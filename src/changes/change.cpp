@@ -11,6 +11,7 @@
 
 #include "common/notices.h"
 #include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -18,69 +19,119 @@ namespace {
 
 enum class Outcome { Unchanged, Changed, TooLong };
 
+// How a change steps through its text and measures its growth: by bytes in
+// an 8-bit run, by code points in a UTF-8 one. Chosen once per change, so
+// the loops below test no encoding.
+struct ByteSteps {
+  static constexpr bool BYTES = true;
+  static std::size_t char_length(std::string_view, std::size_t) { return 1; }
+  static std::size_t count(std::string_view text) { return text.size(); }
+};
+
+struct Utf8Steps {
+  static constexpr bool BYTES = false;
+  static std::size_t char_length(std::string_view text, std::size_t pos) {
+    return decode_char(text, pos).length;
+  }
+  static std::size_t count(std::string_view text) { return count_chars(text); }
+};
+
 // Writes `in` with every accepted occurrence of the match replaced. An
 // occurrence whose environments fail passes on only its first character, so
 // an overlapping occurrence inside it is still found. Stops as soon as the
-// output grows beyond `limit`.
+// output grows beyond `limit` characters.
+template <class Steps>
 Outcome replace_occurrences(std::string_view in, const Change& change, EnvironmentMatcher& matcher,
                             std::string& out, std::size_t limit) {
   const std::size_t m = change.match.size();
+  const std::size_t replacement_length = Steps::count(change.replacement);
+  std::size_t length = 0;  // of `out`, in characters
   std::size_t pos = 0;
   bool replaced = false;
   for (;;) {
     const std::size_t hit = in.find(change.match, pos);
     if (hit == std::string_view::npos) break;
-    out.append(in.substr(pos, hit - pos));
+    const std::string_view before = in.substr(pos, hit - pos);
+    out.append(before);
+    length += Steps::count(before);
     if (matcher.matches(out, hit + m)) {
       out += change.replacement;
-      if (out.size() > limit) return Outcome::TooLong;
+      length += replacement_length;
+      if (length > limit) return Outcome::TooLong;
       pos = hit + m;
       replaced = true;
     } else {
-      out += in[hit];
-      pos = hit + 1;
+      const std::size_t n = Steps::char_length(in, hit);
+      out.append(in.substr(hit, n));
+      ++length;
+      pos = hit + n;
     }
   }
   if (!replaced) return Outcome::Unchanged;
-  out.append(in.substr(pos));
-  return out.size() <= limit ? Outcome::Changed : Outcome::TooLong;
+  const std::string_view rest = in.substr(pos);
+  out.append(rest);
+  length += Steps::count(rest);
+  return length <= limit ? Outcome::Changed : Outcome::TooLong;
 }
 
 // Writes `in` with the replacement inserted at each of its n + 1 positions
-// where the environments are satisfied.
+// (between characters) where the environments are satisfied.
+template <class Steps>
 Outcome insert_everywhere(std::string_view in, const Change& change, EnvironmentMatcher& matcher,
                           std::string& out, std::size_t limit) {
+  const std::size_t replacement_length = Steps::count(change.replacement);
+  std::size_t length = 0;  // of `out`, in characters
   bool inserted = false;
-  for (std::size_t i = 0;; ++i) {
+  for (std::size_t i = 0;;) {
     if (matcher.matches(out, i)) {
       out += change.replacement;
-      if (out.size() > limit) return Outcome::TooLong;
+      length += replacement_length;
+      if (length > limit) return Outcome::TooLong;
       inserted = true;
     }
     if (i == in.size()) {
       if (!inserted) return Outcome::Unchanged;
-      return out.size() <= limit ? Outcome::Changed : Outcome::TooLong;
+      return length <= limit ? Outcome::Changed : Outcome::TooLong;
     }
-    out += in[i];
+    if constexpr (Steps::BYTES) {
+      out += in[i++];
+    } else {
+      const std::size_t n = Steps::char_length(in, i);
+      out.append(in.substr(i, n));
+      i += n;
+    }
+    ++length;
   }
+}
+
+template <class Steps>
+Outcome rewrite(std::string_view in, const Change& change, EnvironmentMatcher& matcher,
+                std::string& out, std::size_t max_length) {
+  // The limit only stops growth: a long string may still be shortened.
+  const std::size_t limit = std::max(max_length, Steps::count(in));
+  return change.match.empty() ? insert_everywhere<Steps>(in, change, matcher, out, limit)
+                              : replace_occurrences<Steps>(in, change, matcher, out, limit);
 }
 
 }  // namespace
 
-std::optional<ChangeParts> split_change(std::string_view definition) {
+std::optional<ChangeParts> split_change(std::string_view definition, Encoding encoding) {
   const std::string_view s = skip_white(definition);
   if (s.empty()) return std::nullopt;
-  const char delimiter = s.front();
-  const std::string_view body = s.substr(1);
+  const std::size_t delimiter_length = encoding == Encoding::UTF8 ? decode_char(s, 0).length : 1;
+  const std::string_view delimiter = s.substr(0, delimiter_length);
+  const std::string_view body = s.substr(delimiter_length);
   const std::size_t match_end = body.find(delimiter);
   if (match_end == std::string_view::npos) return std::nullopt;
-  const std::size_t open = body.find(delimiter, match_end + 1);
+  const std::size_t open = body.find(delimiter, match_end + delimiter_length);
   if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = body.find(delimiter, open + 1);
+  const std::size_t close = body.find(delimiter, open + delimiter_length);
   if (close == std::string_view::npos) return std::nullopt;
 
-  ChangeParts parts{body.substr(0, match_end), body.substr(open + 1, close - open - 1), {}};
-  const std::string_view rest = skip_white(body.substr(close + 1));
+  const std::size_t replacement_start = open + delimiter_length;
+  ChangeParts parts{body.substr(0, match_end),
+                    body.substr(replacement_start, close - replacement_start), {}};
+  const std::string_view rest = skip_white(body.substr(close + delimiter_length));
   if (rest.empty()) return parts;
   if (!rest.starts_with("/") && !rest.starts_with("+/")) return std::nullopt;
   parts.environment = rest;
@@ -88,15 +139,15 @@ std::optional<ChangeParts> split_change(std::string_view definition) {
 }
 
 std::optional<Change> parse_change(std::string_view text, const StringClassList& classes,
-                                   std::FILE* out) {
-  const std::optional<ChangeParts> parts = split_change(text);
+                                   std::FILE* out, Encoding encoding) {
+  const std::optional<ChangeParts> parts = split_change(text, encoding);
   if (!parts) {
     report_notice(out, NoticeArea::Change, "Invalid change definition: %s", text);
     return std::nullopt;
   }
-  Change change{std::string(parts->match), std::string(parts->replacement), {}};
+  Change change{std::string(parts->match), std::string(parts->replacement), {}, encoding};
   if (!parts->environment.empty()) {
-    change.environments = parse_environments(parts->environment, classes, out);
+    change.environments = parse_environments(parts->environment, classes, out, encoding);
     if (change.environments.empty()) {
       report_notice(out, NoticeArea::Change, "Invalid environment in change: %s", text);
       return std::nullopt;
@@ -114,13 +165,11 @@ void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& 
     if (!change.match.empty() && current.find(change.match) == std::string_view::npos) continue;
     std::string& output = scratch.buffers_[next];
     output.clear();
-    // The limit only stops growth: a long string may still be shortened.
-    const std::size_t limit = std::max(max_length, current.size());
-    scratch.matcher_.start(change.environments, current);
+    scratch.matcher_.start(change.environments, current, change.encoding);
     const Outcome outcome =
-        change.match.empty()
-            ? insert_everywhere(current, change, scratch.matcher_, output, limit)
-            : replace_occurrences(current, change, scratch.matcher_, output, limit);
+        change.encoding == Encoding::UTF8
+            ? rewrite<Utf8Steps>(current, change, scratch.matcher_, output, max_length)
+            : rewrite<ByteSteps>(current, change, scratch.matcher_, output, max_length);
     if (outcome == Outcome::Unchanged) continue;
     if (outcome == Outcome::TooLong) {
       report_notice(out, NoticeArea::Change,

@@ -18,6 +18,7 @@
 
 #include "changes/environment.h"
 #include "changes/string_class.h"
+#include "common/encoding.h"
 
 namespace varno {
 
@@ -27,6 +28,8 @@ struct Change {
   std::string match;             // empty: the replacement is inserted
   std::string replacement;       // empty: the match is deleted
   EnvironmentList environments;  // empty: everywhere
+  // In UTF-8 the change steps, inserts and counts its growth in characters.
+  Encoding encoding = Encoding::BYTES;
 };
 
 using ChangeList = std::vector<Change>;
@@ -39,15 +42,17 @@ struct ChangeParts {
 };
 
 // Cuts a definition into its parts; nothing when it is malformed (no
-// delimiter, a missing delimiter, or extra text after the replacement).
-std::optional<ChangeParts> split_change(std::string_view definition);
+// delimiter, a missing delimiter, or extra text after the replacement). In
+// UTF-8 the delimiter is one whole character.
+std::optional<ChangeParts> split_change(std::string_view definition,
+                                        Encoding encoding = Encoding::BYTES);
 
 // Parses one `\ch`, `\ach` or `\dch` field. Definitions of any length are
 // taken whole. A malformed definition or an environment without any valid
 // constraint is reported to `out` ("\nCHANGE: ..." with the field text) and
-// gives nothing.
+// gives nothing. The change is read and later applied in `encoding`.
 std::optional<Change> parse_change(std::string_view text, const StringClassList& classes,
-                                   std::FILE* out);
+                                   std::FILE* out, Encoding encoding = Encoding::BYTES);
 
 // A result longer than this is taken as runaway growth: the change that
 // would make it is not applied.
@@ -68,9 +73,10 @@ class ChangeScratch {
 // Applies `changes` in order to `text`. Each change reads the result of the
 // one before it; for its environment tests the left context is its own
 // output so far and the right context the unread rest. A change whose
-// result would grow beyond `max_length` characters is not applied (the
-// text stays as the changes before it left it), a notice goes to `out`
-// (when not null) and the later changes go on. Only growth is limited: a
+// result would grow beyond `max_length` characters (code points, for a
+// UTF-8 change) is not applied (the text stays as the changes before it
+// left it), a notice goes to `out` (when not null) and the later changes go
+// on. Only growth is limited: a
 // longer text may still be shortened, and below the limit a result may
 // outgrow its input freely (an analysis may more than double).
 void apply_changes(std::string& text, const ChangeList& changes, ChangeScratch& scratch,

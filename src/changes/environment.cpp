@@ -32,6 +32,7 @@
 
 #include "common/notices.h"
 #include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -55,7 +56,7 @@ enum class Token {
 
 class EnvTokenizer {
  public:
-  explicit EnvTokenizer(std::string_view text) : text_(text) {}
+  EnvTokenizer(std::string_view text, bool utf8) : text_(text), utf8_(utf8) {}
 
   Token next();
   const std::string& string() const { return string_; }
@@ -70,8 +71,13 @@ class EnvTokenizer {
   }
   bool at_ellipsis() const { return text_.substr(pos_, 3) == "..."; }
   Token read_string();
+  // The byte length of the character at `pos`.
+  std::size_t char_length(std::size_t pos) const {
+    return utf8_ ? decode_char(text_, pos).length : 1;
+  }
 
   std::string_view text_;
+  bool utf8_;
   std::size_t pos_ = 0;
   State state_ = State::Start;
   std::string string_;
@@ -123,20 +129,20 @@ Token EnvTokenizer::next() {
 Token EnvTokenizer::read_string() {
   static constexpr std::string_view SPECIAL = "/~_#[]()";
   string_.clear();
+  std::size_t chars = 0;
   while (pos_ < text_.size()) {
-    char c = text_[pos_];
+    const char c = text_[pos_];
     if (is_white(c) || SPECIAL.find(c) != std::string_view::npos) break;
     if ((c == '+' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') ||
         (c == '.' && at_ellipsis())) {
       break;
     }
-    if (c == '\\' && pos_ + 1 < text_.size() && !is_white(text_[pos_ + 1])) {
-      c = text_[pos_ + 1];
-      pos_ += 2;
-    } else {
-      ++pos_;
-    }
-    if (string_.size() < MAX_ENV_STRING) string_.push_back(c);
+    std::size_t from = pos_;
+    if (c == '\\' && pos_ + 1 < text_.size() && !is_white(text_[pos_ + 1])) ++from;
+    const std::size_t length = char_length(from);
+    if (chars < MAX_ENV_STRING) string_.append(text_.substr(from, length));
+    ++chars;
+    pos_ = from + length;
   }
   return Token::String;
 }
@@ -145,8 +151,8 @@ enum class Side { Left, Right };
 
 class EnvParser {
  public:
-  EnvParser(std::string_view text, const StringClassList& classes, std::FILE* out)
-      : text_(text), tokens_(text), classes_(classes), out_(out) {}
+  EnvParser(std::string_view text, const StringClassList& classes, std::FILE* out, bool utf8)
+      : text_(text), tokens_(text, utf8), classes_(classes), out_(out) {}
 
   EnvironmentList parse_all();
 
@@ -332,12 +338,17 @@ void EnvParser::show_error_position() {
 }
 
 // The near end of each side: the left context ends at the focus, the right
-// one starts there.
+// one starts there. In an 8-bit run every byte is a character.
 struct LeftContext {
   static bool has(std::string_view context, std::string_view s) { return context.ends_with(s); }
   static std::string_view part(std::string_view whole, std::size_t length) {
     return whole.substr(0, length);
   }
+  // The byte length of the character at the near end of the context of
+  // length e > 0.
+  static std::size_t near_char(std::string_view, std::size_t) { return 1; }
+  // Whether the context of length e starts (ends) between characters.
+  static constexpr bool boundary(std::string_view, std::size_t) { return true; }
 };
 
 struct RightContext {
@@ -345,13 +356,40 @@ struct RightContext {
   static std::string_view part(std::string_view whole, std::size_t length) {
     return whole.substr(whole.size() - length);
   }
+  static std::size_t near_char(std::string_view, std::size_t) { return 1; }
+  static constexpr bool boundary(std::string_view, std::size_t) { return true; }
+};
+
+// In UTF-8 a context's characters are code points. Strings of valid UTF-8
+// only ever end (start) such a context between characters, so `has` needs
+// no change.
+constexpr bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+struct Utf8LeftContext : LeftContext {
+  static std::size_t near_char(std::string_view whole, std::size_t e) {
+    std::size_t start = e - 1;
+    while (start > 0 && e - start < 4 && is_continuation(whole[start])) --start;
+    return e - start;
+  }
+  static bool boundary(std::string_view whole, std::size_t e) {
+    return e >= whole.size() || !is_continuation(whole[e]);
+  }
+};
+
+struct Utf8RightContext : RightContext {
+  static std::size_t near_char(std::string_view whole, std::size_t e) {
+    return decode_char(whole, whole.size() - e).length;
+  }
+  static bool boundary(std::string_view whole, std::size_t e) {
+    return e == 0 || !is_continuation(whole[whole.size() - e]);
+  }
 };
 
 }  // namespace
 
 EnvironmentList parse_environments(std::string_view text, const StringClassList& classes,
-                                   std::FILE* out) {
-  return EnvParser(text, classes, out).parse_all();
+                                   std::FILE* out, Encoding encoding) {
+  return EnvParser(text, classes, out, encoding == Encoding::UTF8).parse_all();
 }
 
 namespace {
@@ -427,13 +465,21 @@ bool EnvironmentMatcher::SideTable::value(const EnvironmentItem* item, std::stri
   if (!kept_) return cell<Context>(item, whole, e);
   std::uint8_t* row = cells_.data() + (item - first_);  // the cell of length e is row[e * count_]
   if (row[e * count_] == UNKNOWN) {
+    if (!Context::boundary(whole, e)) {
+      // A context that cuts a character is never the one a cell asks for.
+      row[e * count_] = FAILS;
+      return false;
+    }
     if (retries_outward(*item)) {
       // The cell reads the same item at e - 1: fill the shorter lengths
       // first, from the longest one already known, so no chain of them
       // waits on the stack.
       std::size_t from = e;
       while (from > 0 && row[(from - 1) * count_] == UNKNOWN) --from;
-      for (; from < e; ++from) row[from * count_] = cell<Context>(item, whole, from) ? FITS : FAILS;
+      for (; from < e; ++from) {
+        row[from * count_] =
+            Context::boundary(whole, from) && cell<Context>(item, whole, from) ? FITS : FAILS;
+      }
     }
     row[e * count_] = cell<Context>(item, whole, e) ? FITS : FAILS;
   }
@@ -450,7 +496,9 @@ bool EnvironmentMatcher::SideTable::cell(const EnvironmentItem* item, std::strin
   const bool negated = flags & ITEM_NOT;
   // The item took n characters at the near end (0: it did not match there).
   auto continue_after = [&](std::size_t n) {
-    if ((n > 0) != negated) return value<Context>(item + 1, whole, e - (n > 0 ? n : 1));
+    if ((n > 0) != negated) {
+      return value<Context>(item + 1, whole, e - (n > 0 ? n : Context::near_char(whole, e)));
+    }
     return (flags & ITEM_OPTIONAL) && value<Context>(item + 1, whole, e);
   };
   if (e == 0) {
@@ -470,12 +518,14 @@ bool EnvironmentMatcher::SideTable::cell(const EnvironmentItem* item, std::strin
   }
   if (continue_after(Context::has(context, item->text) ? item->text.size() : 0)) return true;
   // An ellipsis retries the literal one character further out.
-  return (flags & ITEM_ELLIPSIS) && value<Context>(item, whole, e - 1);
+  return (flags & ITEM_ELLIPSIS) && value<Context>(item, whole, e - Context::near_char(whole, e));
 }
 
-void EnvironmentMatcher::start(const EnvironmentList& environments, std::string_view text) {
+void EnvironmentMatcher::start(const EnvironmentList& environments, std::string_view text,
+                               Encoding encoding) {
   environments_ = &environments;
   text_ = text;
+  utf8_ = encoding == Encoding::UTF8;
   if (tables_.size() < environments.size()) tables_.resize(environments.size());
   for (std::size_t i = 0; i < environments.size(); ++i) {
     tables_[i].left.start(environments[i].left);
@@ -484,20 +534,26 @@ void EnvironmentMatcher::start(const EnvironmentList& environments, std::string_
 }
 
 bool EnvironmentMatcher::matches(std::string_view written, std::size_t rest) {
+  return utf8_ ? matches_in<Utf8LeftContext, Utf8RightContext>(written, rest)
+               : matches_in<LeftContext, RightContext>(written, rest);
+}
+
+template <class Left, class Right>
+bool EnvironmentMatcher::matches_in(std::string_view written, std::size_t rest) {
   const std::size_t right_length = text_.size() - rest;
   for (std::size_t i = 0; i < environments_->size(); ++i) {
-    const bool fits = tables_[i].left.matches<LeftContext>(written, written.size()) &&
-                      tables_[i].right.matches<RightContext>(text_, right_length);
+    const bool fits = tables_[i].left.matches<Left>(written, written.size()) &&
+                      tables_[i].right.matches<Right>(text_, right_length);
     if (fits != (*environments_)[i].negated) return true;
   }
   return environments_->empty();
 }
 
 bool environments_match(std::string_view left, std::string_view right,
-                        const EnvironmentList& environments) {
+                        const EnvironmentList& environments, Encoding encoding) {
   if (environments.empty()) return true;
   EnvironmentMatcher matcher;
-  matcher.start(environments, right);
+  matcher.start(environments, right, encoding);
   return matcher.matches(left, 0);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "changes/string_class.h"
+#include "common/encoding.h"
 
 namespace varno {
 
@@ -39,7 +40,8 @@ struct Environment {
 // Empty means "everywhere".
 using EnvironmentList = std::vector<Environment>;
 
-// A literal holds at most this many characters; the rest is passed over.
+// A literal holds at most this many characters (code points, in UTF-8); the
+// rest is passed over.
 inline constexpr std::size_t MAX_ENV_STRING = 50;
 
 // Parses an environment text beginning with "/" or "+/". Class names are
@@ -48,8 +50,9 @@ inline constexpr std::size_t MAX_ENV_STRING = 50;
 // "\nCHANGE ENVIRONMENT: "; an error stops the parse, echoes `text` with a
 // mark at the place it was found, and the constraints read before it are
 // returned. An empty result after a non-blank text means none was valid.
+// In UTF-8 a literal, an escaped character and the cut count code points.
 EnvironmentList parse_environments(std::string_view text, const StringClassList& classes,
-                                   std::FILE* out);
+                                   std::FILE* out, Encoding encoding = Encoding::BYTES);
 
 // Decides a change's constraints at every focus of one pass over a text, in
 // time linear in the length of the text and of the output times the size
@@ -61,8 +64,11 @@ EnvironmentList parse_environments(std::string_view text, const StringClassList&
 class EnvironmentMatcher {
  public:
   // Starts a pass over `text`, the text the change reads. `environments`
-  // and `text` must stay as they are until the pass ends.
-  void start(const EnvironmentList& environments, std::string_view text);
+  // and `text` must stay as they are until the pass ends. In UTF-8 a
+  // negated item and an ellipsis take whole code points, and every focus
+  // must stand between characters.
+  void start(const EnvironmentList& environments, std::string_view text,
+             Encoding encoding = Encoding::BYTES);
 
   // True when the list is empty or one constraint is satisfied with
   // `written` before the focus and the text from `rest` on after it. Within
@@ -100,9 +106,12 @@ class EnvironmentMatcher {
     SideTable left;
     SideTable right;
   };
+  template <class Left, class Right>
+  bool matches_in(std::string_view written, std::size_t rest);
 
   const EnvironmentList* environments_ = nullptr;
   std::string_view text_;
+  bool utf8_ = false;
   std::vector<Tables> tables_;  // never shrinks, so the columns keep their room
 };
 
@@ -110,6 +119,6 @@ class EnvironmentMatcher {
 // standing before the focus and `right` after it. A single test: a pass
 // over a text uses an EnvironmentMatcher.
 bool environments_match(std::string_view left, std::string_view right,
-                        const EnvironmentList& environments);
+                        const EnvironmentList& environments, Encoding encoding = Encoding::BYTES);
 
 }  // namespace varno

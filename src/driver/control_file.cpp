@@ -127,11 +127,11 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
       case 'L': take_file_name(lexicon, text, out); break;
       case 'S': define_string_class(text, classes, out); break;
       case 'A':
-        if (auto change = parse_change(text, classes, out))
+        if (auto change = parse_change(text, classes, out, settings.encoding))
           settings.analysis_changes.push_back(std::move(*change));
         break;
       case 'D':
-        if (auto change = parse_change(text, classes, out))
+        if (auto change = parse_change(text, classes, out, settings.encoding))
           settings.decomposition_changes.push_back(std::move(*change));
         break;
       default: break;

@@ -1,13 +1,19 @@
 #include "driver/word_analysis.h"
 
+#include "common/utf8.h"
+
 namespace varno {
 
 namespace {
 
-void change_all(std::vector<std::string>& list, const ChangeList& changes, ChangeScratch& scratch,
-                std::FILE* notices) {
+// A string may grow to twice its length in characters.
+void change_all(std::vector<std::string>& list, const ChangeList& changes, Encoding encoding,
+                ChangeScratch& scratch, std::FILE* notices) {
   if (changes.empty()) return;
-  for (std::string& s : list) apply_changes(s, changes, scratch, notices, 2 * s.size());
+  for (std::string& s : list) {
+    const std::size_t length = encoding == Encoding::UTF8 ? count_chars(s) : s.size();
+    apply_changes(s, changes, scratch, notices, 2 * length);
+  }
 }
 
 }  // namespace
@@ -30,8 +36,9 @@ void take_results(RecognitionResults& results, WordRecord& record) {
 
 void apply_result_changes(WordRecord& record, const RunSettings& settings, ChangeScratch& scratch,
                           std::FILE* notices) {
-  change_all(record.analyses, settings.analysis_changes, scratch, notices);
-  change_all(record.decompositions, settings.decomposition_changes, scratch, notices);
+  change_all(record.analyses, settings.analysis_changes, settings.encoding, scratch, notices);
+  change_all(record.decompositions, settings.decomposition_changes, settings.encoding, scratch,
+             notices);
 }
 
 }  // namespace varno

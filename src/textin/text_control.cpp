@@ -166,7 +166,7 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
                          "Ignoring exclude field following an include field", out);
         break;
       case 'C':
-        if (std::optional<Change> change = parse_change(text, classes, out))
+        if (std::optional<Change> change = parse_change(text, classes, out, control.encoding))
           control.text_changes.push_back(std::move(*change));
         break;
       case 'S':

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "common/text_scan.h"
+#include "common/utf8.h"
 
 namespace varno {
 
@@ -41,8 +42,9 @@ void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScr
     record.analysis_form = record.word;
   }
   if (!control.text_changes.empty()) {
+    const std::size_t word_length = utf8 ? count_chars(record.word) : record.word.size();
     apply_changes(record.analysis_form, control.text_changes, scratch, notices,
-                  std::max(TEXT_CHANGE_ROOM, 2 * record.word.size()));
+                  std::max(TEXT_CHANGE_ROOM, 2 * word_length));
     // A change may have put a letter beside a combining mark.
     if (utf8) normalize_nfc(record.analysis_form, nfc);
   }

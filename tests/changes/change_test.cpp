@@ -190,6 +190,78 @@ TEST(ApplyChanges, GrowthLimit) {
   EXPECT_GT(text.size(), 1000u);
 }
 
+// In a UTF-8 change the delimiter, the steps of an insertion and of a
+// rejected occurrence, and the growth limit are whole characters.
+TEST(ApplyChanges, Utf8ChangesWorkInCharacters) {
+  const std::string ae = "\xC3\xA4";           // ä
+  const std::string oe = "\xC3\xB6";           // ö
+  const std::string dee = "\xF0\x90\x90\xB7";  // a Deseret letter
+  StringClassList classes;
+  testing::CapturedStream class_out;
+  define_string_class("V a " + ae + " " + oe, classes, class_out.get());
+  struct Case {
+    std::string definition;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"'' '-'", ae + dee, "-" + ae + "-" + dee + "-"},
+      {"'' '-' / ~[V] _", ae + "k" + dee, "-" + ae + "k-" + dee + "-"},
+      {"'' '-' / _ ~" + ae, ae + dee, ae + "-" + dee + "-"},
+      {"'" + ae + ae + "' 'X' / _ k", ae + ae + ae + "k", ae + "Xk"},
+      {"'" + ae + "' '" + oe + "' / [V] _", "a" + ae + ae, "a" + oe + oe},
+      {"'" + ae + "' 'e' / ~[V] _", dee + ae + ae, dee + "ee"},
+      {"'" + ae + "' '" + oe + "' / ~[V] _", dee + ae + ae, dee + oe + ae},
+      {dee + "a" + dee + dee + "b" + dee, "a", "b"},  // a four-byte delimiter
+      {ae + "a" + ae + ae + ae, "xa", "x"},
+  };
+  ChangeScratch scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definition + " on " + c.input);
+    testing::CapturedStream out;
+    const std::optional<Change> change = parse_change(c.definition, classes, out.get(),
+                                                      Encoding::UTF8);
+    ASSERT_TRUE(change.has_value()) << out.contents();
+    std::string text = c.input;
+    apply_changes(text, {*change}, scratch, nullptr);
+    EXPECT_EQ(text, c.expected);
+  }
+  // An 8-bit run takes the first byte of ä as the delimiter.
+  testing::CapturedStream out;
+  EXPECT_FALSE(parse_change(dee + "a" + dee + dee + "b" + dee, classes, out.get()).has_value());
+
+  // The limit counts characters: five ä (ten bytes) stay within 6, seven
+  // do not, and the notice gives the limit in characters.
+  const std::optional<Change> grow =
+      parse_change("'a' '" + ae + ae + "'", classes, out.get(), Encoding::UTF8);
+  ASSERT_TRUE(grow.has_value());
+  std::string text = "k" + ae + "aa";
+  apply_changes(text, {*grow}, scratch, out.get(), 6);
+  EXPECT_EQ(text, "k" + ae + ae + ae + ae + ae);
+  text = "k" + ae + "aaa";
+  testing::CapturedStream notices;
+  apply_changes(text, {*grow}, scratch, notices.get(), 6);
+  EXPECT_EQ(text, "k" + ae + "aaa");
+  EXPECT_EQ(notices.contents(), "\nCHANGE: Change of \"a\" to \"" + ae + ae +
+                                    "\" not applied: the result would be longer than 6 characters");
+  // A text longer in characters than the limit may still shrink.
+  const std::optional<Change> shrink = parse_change("'" + dee + "' ''", classes, out.get(),
+                                                    Encoding::UTF8);
+  ASSERT_TRUE(shrink.has_value());
+  text = dee + dee + dee + "k";
+  apply_changes(text, {*shrink}, scratch, nullptr, 2);
+  EXPECT_EQ(text, "k");
+  // An insertion counts the characters copied after it.
+  const std::optional<Change> insert = parse_change("'' '" + oe + oe + "' / # _", classes,
+                                                    out.get(), Encoding::UTF8);
+  ASSERT_TRUE(insert.has_value());
+  text = ae + ae + ae;
+  apply_changes(text, {*insert}, scratch, nullptr, 5);
+  EXPECT_EQ(text, oe + oe + ae + ae + ae);
+  apply_changes(text, {*insert}, scratch, nullptr, 6);
+  EXPECT_EQ(text, oe + oe + ae + ae + ae);
+}
+
 // Guards the limit of an insertion whose last insertion comes before the end
 // of the text: the characters copied after it must count too.
 TEST(ApplyChanges, InsertionBeforeTheEndKeepsTheLimit) {

@@ -260,5 +260,98 @@ TEST_F(EnvironmentReferenceTest, SidesOfManyItems) {
   EXPECT_GE(satisfied, 20);  // at least every fitting context
 }
 
+// --- UTF-8: the same decisions under a mapping to multi-byte letters ------
+
+// Each letter of the random texts and constraints as a character of two,
+// three or four bytes; the mapped constraints read as UTF-8 must decide
+// every mapped focus, and make every mapped change, as the 8-bit ones do.
+std::string to_utf8(std::string_view text) {
+  std::string mapped;
+  for (const char c : text) {
+    switch (c) {
+      case 'a': mapped += "\xC3\xA4"; break;          // ä
+      case 'b': mapped += "\xE2\x82\xAC"; break;      // €
+      case 'c': mapped += "\xF0\x90\x90\xB7"; break;  // a Deseret letter
+      case 'x': mapped += "\xD0\xB6"; break;          // ж
+      default: mapped += c; break;
+    }
+  }
+  return mapped;
+}
+
+class Utf8ReferenceTest : public EnvironmentReferenceTest {
+ protected:
+  void SetUp() override {
+    EnvironmentReferenceTest::SetUp();
+    testing::CapturedStream out;
+    define_string_class(to_utf8("V a ab"), utf8_classes_, out.get());
+    define_string_class(to_utf8("W b c bc cb"), utf8_classes_, out.get());
+  }
+  StringClassList utf8_classes_;
+};
+
+TEST_F(Utf8ReferenceTest, MappedConstraintsAtEveryFocus) {
+  EnvironmentMatcher matcher;
+  int tests = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string env_text = random_environment();
+    const EnvironmentList list = parse(env_text);
+    if (list.empty()) continue;
+    testing::CapturedStream out;
+    const EnvironmentList mapped =
+        parse_environments(to_utf8(env_text), utf8_classes_, out.get(), Encoding::UTF8);
+    ASSERT_EQ(mapped.size(), list.size()) << env_text;
+    for (int t = 0; t < 4; ++t) {
+      const std::string text = random_text(9);
+      const std::string utf8_text = to_utf8(text);
+      matcher.start(mapped, utf8_text, Encoding::UTF8);
+      for (std::size_t at = 0; at <= text.size(); ++at) {
+        const std::size_t utf8_at = to_utf8(text.substr(0, at)).size();
+        const std::string_view left = std::string_view(utf8_text).substr(0, utf8_at);
+        const bool expected =
+            environments_match(text.substr(0, at), std::string_view(text).substr(at), list);
+        SCOPED_TRACE(env_text + " at " + text.substr(0, at) + "_" + text.substr(at));
+        ASSERT_EQ(matcher.matches(left, utf8_at), expected);
+        ASSERT_EQ(environments_match(left, std::string_view(utf8_text).substr(utf8_at), mapped,
+                                     Encoding::UTF8),
+                  expected);
+        ++tests;
+      }
+    }
+  }
+  EXPECT_GT(tests, 10000);
+}
+
+TEST_F(Utf8ReferenceTest, MappedChangesOverMappedTexts) {
+  static const char* const MATCHES[] = {"", "a", "b", "ab", "aa", "c"};
+  static const char* const REPLACEMENTS[] = {"", "b", "x", "aa", "ca"};
+  ChangeScratch scratch;
+  int changed = 0;
+  int tried = 0;
+  for (int round = 0; round < 5000; ++round) {
+    const std::string definition = std::string("'") + MATCHES[random_() % 6] + "' '" +
+                                   REPLACEMENTS[random_() % 5] + "' " + random_environment();
+    testing::CapturedStream out;
+    const std::optional<Change> change = parse_change(definition, classes_, out.get());
+    if (!change) continue;
+    const std::optional<Change> mapped =
+        parse_change(to_utf8(definition), utf8_classes_, out.get(), Encoding::UTF8);
+    ASSERT_TRUE(mapped.has_value()) << definition;
+    for (int t = 0; t < 4; ++t) {
+      const std::string text = random_text(12);
+      std::string result = text;
+      apply_changes(result, {*change}, scratch, nullptr);
+      std::string utf8_result = to_utf8(text);
+      apply_changes(utf8_result, {*mapped}, scratch, nullptr);
+      SCOPED_TRACE(definition + " on " + text);
+      ASSERT_EQ(utf8_result, to_utf8(result));
+      changed += result != text;
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 5000);
+  EXPECT_GT(changed, tried / 10);
+}
+
 }  // namespace
 }  // namespace varno

@@ -205,6 +205,103 @@ TEST_F(EnvironmentTest, Matching) {
   EXPECT_TRUE(environments_match("x", "y", {}));
 }
 
+// In a UTF-8 run every item takes whole code points: a negated item and an
+// ellipsis step over one character of two, three or four bytes, and a
+// literal is cut after its fiftieth character.
+TEST_F(EnvironmentTest, Utf8ItemsAreCharacters) {
+  StringClassList classes;
+  testing::CapturedStream class_out;
+  define_string_class("V \xC3\xA4 \xC3\xB6 \xC3\xA4\xC3\xB6", classes, class_out.get());  // ä ö äö
+  const std::string ae = "\xC3\xA4";            // ä
+  const std::string oe = "\xC3\xB6";            // ö
+  const std::string euro = "\xE2\x82\xAC";      // €
+  const std::string dee = "\xF0\x90\x90\xB7";   // a Deseret letter
+  struct Case {
+    std::string env;
+    std::string left;
+    std::string right;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"/ ~" + ae + " _", oe, "", true},
+      {"/ ~" + ae + " _", ae, "", false},
+      {"/ x ~" + ae + " _", "x" + dee, "", true},    // ~ä takes the four bytes of one letter
+      {"/ x ~" + ae + " _", "x" + euro, "", true},
+      {"/ x ~" + ae + " _", "xk" + euro, "", false},
+      {"/ _ ~" + ae + " x", "", dee + "x", true},
+      {"/ _ ~" + ae + " x", "", euro + "x", true},
+      {"/ _ ~" + ae + " x", "", ae + "x", false},
+      {"/ (" + oe + ") " + ae + " _", oe + ae, "", true},
+      {"/ (" + oe + ") " + ae + " _", ae, "", true},
+      {"/ _ (" + oe + ") " + ae, "", oe + ae, true},
+      {"/ _ (" + oe + ") " + ae, "", euro + ae, false},
+      {"/ x [V] _", "x" + ae + oe, "", true},
+      {"/ x [V] _", "x" + oe, "", true},
+      {"/ x [V] _", "x" + euro, "", false},
+      {"/ _ [V] x", "", ae + oe + "x", true},
+      {"/ ~[V] _", dee, "", true},
+      {"/ ~[V] _", oe, "", false},
+      {"/ # ~[V] _", euro, "", true},
+      {"/ " + ae + " ... _", ae + dee + euro, "", true},
+      {"/ " + ae + " ... _", oe + dee + euro, "", false},
+      {"/ # " + ae + " ... _", ae + dee + euro, "", true},
+      {"/ _ ... " + dee, "", euro + ae + dee, true},
+      {"/ _ ... " + dee + " #", "", euro + dee + ae, false},
+      {"/ # _", "", dee, true},
+      {"/ _ #", euro, "", true},
+      {"/ # " + euro + " _", euro, "", true},
+      {"/ # ~" + ae + " _", dee, "", true},
+      {"/ # ~" + ae + " _ ~#", dee, euro, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env + " at " + c.left + "_" + c.right);
+    testing::CapturedStream out;
+    const EnvironmentList list = parse_environments(c.env, classes, out.get(), Encoding::UTF8);
+    ASSERT_FALSE(list.empty()) << out.contents();
+    EXPECT_EQ(environments_match(c.left, c.right, list, Encoding::UTF8), c.expected);
+  }
+
+  // Tokens: an escaped character is taken whole, and the cut counts
+  // characters, never splitting one.
+  const std::string fifty = [&] {
+    std::string s;
+    for (int i = 0; i < 50; ++i) s += dee;
+    return s;
+  }();
+  struct TokenCase {
+    std::string text;
+    std::string left_literal;
+  };
+  const TokenCase tokens[] = {
+      {"/ \\" + ae + "b _", ae + "b"},
+      {"/ a\\" + euro + " _", "a" + euro},
+      {"/ " + fifty + ae + oe + " _", fifty},
+      {"/ x" + fifty + " _", "x" + fifty.substr(0, 49 * 4)},
+  };
+  for (const TokenCase& c : tokens) {
+    SCOPED_TRACE(c.text);
+    testing::CapturedStream out;
+    const EnvironmentList list = parse_environments(c.text, classes, out.get(), Encoding::UTF8);
+    EXPECT_EQ(out.contents(), "");
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].left.size(), 1u);
+    EXPECT_EQ(list[0].left[0].text, c.left_literal);
+  }
+  // In an 8-bit run the same text is cut after fifty bytes.
+  testing::CapturedStream out;
+  const EnvironmentList bytes = parse_environments("/ " + fifty + " _", classes, out.get());
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0].left[0].text, fifty.substr(0, 50));
+
+  // The error mark stands before the character the tokenizer stopped at.
+  testing::CapturedStream errors;
+  EXPECT_TRUE(
+      parse_environments("/ " + ae + " ) " + oe + " _", classes, errors.get(), Encoding::UTF8)
+          .empty());
+  EXPECT_EQ(errors.contents(),
+            std::string(P) + "Unexpected ')' found" + echo("/ " + ae + " )", " " + oe + " _"));
+}
+
 // Guards against exponential matching: every ellipsis item may retry at each
 // position, so several of them must not retry the same place twice.
 TEST_F(EnvironmentTest, ManyEllipsesOnALongContext) {
