@@ -129,8 +129,8 @@ std::optional<ChangeParts> split_change(std::string_view definition, Encoding en
   if (close == std::string_view::npos) return std::nullopt;
 
   const std::size_t replacement_start = open + delimiter_length;
-  ChangeParts parts{body.substr(0, match_end),
-                    body.substr(replacement_start, close - replacement_start), {}};
+  ChangeParts parts{
+      body.substr(0, match_end), body.substr(replacement_start, close - replacement_start), {}};
   const std::string_view rest = skip_white(body.substr(close + delimiter_length));
   if (rest.empty()) return parts;
   if (!rest.starts_with("/") && !rest.starts_with("+/")) return std::nullopt;

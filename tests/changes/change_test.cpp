@@ -219,8 +219,8 @@ TEST(ApplyChanges, Utf8ChangesWorkInCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.definition + " on " + c.input);
     testing::CapturedStream out;
-    const std::optional<Change> change = parse_change(c.definition, classes, out.get(),
-                                                      Encoding::UTF8);
+    const std::optional<Change> change =
+        parse_change(c.definition, classes, out.get(), Encoding::UTF8);
     ASSERT_TRUE(change.has_value()) << out.contents();
     std::string text = c.input;
     apply_changes(text, {*change}, scratch, nullptr);
@@ -245,15 +245,15 @@ TEST(ApplyChanges, Utf8ChangesWorkInCharacters) {
   EXPECT_EQ(notices.contents(), "\nCHANGE: Change of \"a\" to \"" + ae + ae +
                                     "\" not applied: the result would be longer than 6 characters");
   // A text longer in characters than the limit may still shrink.
-  const std::optional<Change> shrink = parse_change("'" + dee + "' ''", classes, out.get(),
-                                                    Encoding::UTF8);
+  const std::optional<Change> shrink =
+      parse_change("'" + dee + "' ''", classes, out.get(), Encoding::UTF8);
   ASSERT_TRUE(shrink.has_value());
   text = dee + dee + dee + "k";
   apply_changes(text, {*shrink}, scratch, nullptr, 2);
   EXPECT_EQ(text, "k");
   // An insertion counts the characters copied after it.
-  const std::optional<Change> insert = parse_change("'' '" + oe + oe + "' / # _", classes,
-                                                    out.get(), Encoding::UTF8);
+  const std::optional<Change> insert =
+      parse_change("'' '" + oe + oe + "' / # _", classes, out.get(), Encoding::UTF8);
   ASSERT_TRUE(insert.has_value());
   text = ae + ae + ae;
   apply_changes(text, {*insert}, scratch, nullptr, 5);

@@ -266,14 +266,17 @@ TEST_F(EnvironmentReferenceTest, SidesOfManyItems) {
 // three or four bytes; the mapped constraints read as UTF-8 must decide
 // every mapped focus, and make every mapped change, as the 8-bit ones do.
 std::string to_utf8(std::string_view text) {
+  // ä, €, a Deseret letter and ж.
+  static constexpr std::string_view LETTERS = "abcx";
+  static constexpr std::string_view MAPPED[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x90\x90\xB7",
+                                                "\xD0\xB6"};
   std::string mapped;
   for (const char c : text) {
-    switch (c) {
-      case 'a': mapped += "\xC3\xA4"; break;          // ä
-      case 'b': mapped += "\xE2\x82\xAC"; break;      // €
-      case 'c': mapped += "\xF0\x90\x90\xB7"; break;  // a Deseret letter
-      case 'x': mapped += "\xD0\xB6"; break;          // ж
-      default: mapped += c; break;
+    const std::size_t i = LETTERS.find(c);
+    if (i == std::string_view::npos) {
+      mapped += c;
+    } else {
+      mapped += MAPPED[i];
     }
   }
   return mapped;

@@ -120,14 +120,16 @@ TEST_F(EnvironmentTest, Tokens) {
   EXPECT_EQ(list[0].left[0].flags, ITEM_ELLIPSIS);
 }
 
+// An environment text and whether it is satisfied between `left` and `right`.
+struct MatchCase {
+  std::string env;
+  std::string left;
+  std::string right;
+  bool expected;
+};
+
 TEST_F(EnvironmentTest, Matching) {
-  struct Case {
-    std::string env;
-    std::string left;
-    std::string right;
-    bool expected;
-  };
-  const Case cases[] = {
+  const MatchCase cases[] = {
       {"/ a _ b", "xa", "bx", true},
       {"/ a _ b", "xa", "cb", false},
       {"/ a _ b", "ax", "b", false},
@@ -195,7 +197,7 @@ TEST_F(EnvironmentTest, Matching) {
       {"/ a _ / b _", "c", "", false},
       {"/ a _ b", "a", "", false},
   };
-  for (const Case& c : cases) {
+  for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.env + " at " + c.left + "_" + c.right);
     std::string messages;
     const EnvironmentList list = parse(c.env, &messages);
@@ -211,21 +213,15 @@ TEST_F(EnvironmentTest, Matching) {
 TEST_F(EnvironmentTest, Utf8ItemsAreCharacters) {
   StringClassList classes;
   testing::CapturedStream class_out;
-  define_string_class("V \xC3\xA4 \xC3\xB6 \xC3\xA4\xC3\xB6", classes, class_out.get());  // ä ö äö
-  const std::string ae = "\xC3\xA4";            // ä
-  const std::string oe = "\xC3\xB6";            // ö
-  const std::string euro = "\xE2\x82\xAC";      // €
-  const std::string dee = "\xF0\x90\x90\xB7";   // a Deseret letter
-  struct Case {
-    std::string env;
-    std::string left;
-    std::string right;
-    bool expected;
-  };
-  const Case cases[] = {
+  const std::string ae = "\xC3\xA4";           // ä
+  const std::string oe = "\xC3\xB6";           // ö
+  const std::string euro = "\xE2\x82\xAC";     // €
+  const std::string dee = "\xF0\x90\x90\xB7";  // a Deseret letter
+  define_string_class("V " + ae + " " + oe + " " + ae + oe, classes, class_out.get());
+  const MatchCase cases[] = {
       {"/ ~" + ae + " _", oe, "", true},
       {"/ ~" + ae + " _", ae, "", false},
-      {"/ x ~" + ae + " _", "x" + dee, "", true},    // ~ä takes the four bytes of one letter
+      {"/ x ~" + ae + " _", "x" + dee, "", true},  // ~ä takes the four bytes of one letter
       {"/ x ~" + ae + " _", "x" + euro, "", true},
       {"/ x ~" + ae + " _", "xk" + euro, "", false},
       {"/ _ ~" + ae + " x", "", dee + "x", true},
@@ -253,7 +249,7 @@ TEST_F(EnvironmentTest, Utf8ItemsAreCharacters) {
       {"/ # ~" + ae + " _", dee, "", true},
       {"/ # ~" + ae + " _ ~#", dee, euro, true},
   };
-  for (const Case& c : cases) {
+  for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.env + " at " + c.left + "_" + c.right);
     testing::CapturedStream out;
     const EnvironmentList list = parse_environments(c.env, classes, out.get(), Encoding::UTF8);
