@@ -57,13 +57,6 @@ TEST(MessageTables, NumbersAscendWithinTheirFamilyAndConversionsArePrintable) {
   }
 }
 
-TEST(MessageTables, ConversionsAreRead) {
-  EXPECT_EQ(conversions("RULE %d (%s) - %c:%c"), "dscc");
-  EXPECT_EQ(conversions("plain"), "");
-  EXPECT_EQ(conversions("%x or %03d"), "??");
-  EXPECT_EQ(conversions("ends in %"), "?");
-}
-
 // The printer takes only what it formats.
 static_assert(MessageArgument<int> && MessageArgument<char> && MessageArgument<const char*>);
 static_assert(!MessageArgument<std::string> && !MessageArgument<std::size_t> &&

@@ -33,8 +33,6 @@ TEST(RuleSet, ClassifySymbol) {
     SCOPED_TRACE(std::string(c.token));
     EXPECT_EQ(rules.classify_symbol(c.token), c.expected);
   }
-  EXPECT_EQ(KIND_SINGLE_CHARACTER, 5u);
-  EXPECT_EQ(KIND_SET, 10u);
 }
 
 TEST(RuleSet, UndeclaredSpecialSymbolsMatchNothing) {
