@@ -26,14 +26,13 @@ void write_outcome(const GenerationOutcome& outcome, std::string_view form, char
 
 }  // namespace
 
-FormGeneration::FormGeneration(const ProgramState& state, bool raw, bool from_analyses,
-                               std::FILE* err)
+FormGeneration::FormGeneration(const ProgramState& state, const CompiledLanguage& compiled,
+                               bool raw, bool from_analyses, std::FILE* err)
     : state_(state),
       raw_(raw),
       from_analyses_(from_analyses),
       err_(err),
-      recognizer_(state.language),
-      generator_(recognizer_.rule_machine(), state.language.rules.null_symbol, err) {
+      generator_(compiled.machine, state.language.rules.null_symbol, err) {
   if (from_analyses) paths_.emplace(state.language.lexicon);
 }
 
@@ -73,8 +72,9 @@ void FormGeneration::process(std::string_view item, std::FILE* out) {
 }
 
 std::unique_ptr<ItemTool> make_form_generation(const ProgramState& state,
+                                               const CompiledLanguage& compiled,
                                                const WordToolOptions& options, std::FILE* err) {
-  return std::make_unique<FormGeneration>(state, options.raw, options.own, err);
+  return std::make_unique<FormGeneration>(state, compiled, options.raw, options.own, err);
 }
 
 }  // namespace varno

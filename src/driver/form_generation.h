@@ -22,15 +22,15 @@
 #include "driver/word_tool.h"
 #include "lexicon/gloss_paths.h"
 #include "recognizer/generator.h"
-#include "recognizer/recognizer.h"
 #include "textin/word_record.h"
 
 namespace varno {
 
 class FormGeneration final : public ItemTool {
  public:
-  // `state` must outlive this; messages go to `err`.
-  FormGeneration(const ProgramState& state, bool raw, bool from_analyses, std::FILE* err);
+  // `state` and `compiled` must outlive this; messages go to `err`.
+  FormGeneration(const ProgramState& state, const CompiledLanguage& compiled, bool raw,
+                 bool from_analyses, std::FILE* err);
 
   void process(std::string_view item, std::FILE* out) override;
 
@@ -39,7 +39,6 @@ class FormGeneration final : public ItemTool {
   bool raw_;
   bool from_analyses_;
   std::FILE* err_;
-  Recognizer recognizer_;
   Generator generator_;
   std::optional<GlossPaths> paths_;  // with the analysis switch only
   ChangeScratch scratch_;
@@ -52,6 +51,7 @@ class FormGeneration final : public ItemTool {
 
 // The MakeItemTool of varno-generate.
 std::unique_ptr<ItemTool> make_form_generation(const ProgramState& state,
+                                               const CompiledLanguage& compiled,
                                                const WordToolOptions& options, std::FILE* err);
 
 }  // namespace varno

@@ -34,9 +34,13 @@ void put_out(std::string_view bytes, std::FILE* to) {
 
 class ItemPipeline {
  public:
-  ItemPipeline(int workers, const ProgramState& state, const WordToolOptions& options,
-               MakeItemTool make)
-      : state_(state), options_(options), make_(make), workers_(static_cast<std::size_t>(workers)) {
+  ItemPipeline(int workers, const ProgramState& state, const CompiledLanguage& compiled,
+               const WordToolOptions& options, MakeItemTool make)
+      : state_(state),
+        compiled_(compiled),
+        options_(options),
+        make_(make),
+        workers_(static_cast<std::size_t>(workers)) {
     for (std::size_t b = 0; b < 2 * workers_.size() + 2; ++b) {
       batches_.push_back(std::make_unique<Batch>());
       free_.push_back(batches_.back().get());
@@ -96,7 +100,7 @@ class ItemPipeline {
   void process(Batch& batch, Worker& worker) {
     // Each worker makes its tool on its own thread, so that they are made
     // side by side.
-    if (!worker.tool) worker.tool = make_(state_, options_, worker.messages->get());
+    if (!worker.tool) worker.tool = make_(state_, compiled_, options_, worker.messages->get());
     for (std::size_t i = 0; i < batch.count; ++i)
       worker.tool->process(batch.items[i], batch.lines.get());
     batch.messages.assign(worker.messages->bytes());
@@ -155,6 +159,7 @@ class ItemPipeline {
   }
 
   const ProgramState& state_;
+  const CompiledLanguage& compiled_;
   const WordToolOptions& options_;
   MakeItemTool make_;
   std::vector<Worker> workers_;
@@ -172,9 +177,9 @@ class ItemPipeline {
 }  // namespace
 
 void process_items_parallel(ItemSource& source, int workers, const ProgramState& state,
-                            const WordToolOptions& options, MakeItemTool make, std::FILE* out,
-                            std::FILE* err) {
-  ItemPipeline pipeline(workers, state, options, make);
+                            const CompiledLanguage& compiled, const WordToolOptions& options,
+                            MakeItemTool make, std::FILE* out, std::FILE* err) {
+  ItemPipeline pipeline(workers, state, compiled, options, make);
   pipeline.run(source, out, err);
 }
 

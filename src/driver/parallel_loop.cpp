@@ -23,6 +23,7 @@
 #include "common/messages.h"
 #include "common/output_file.h"
 #include "common/stream_write.h"
+#include "driver/compiled_language.h"
 #include "driver/log_file.h"
 #include "driver/memory_stream.h"
 #include "driver/progress_marks.h"
@@ -132,13 +133,15 @@ void BatchReader::fill(Batch& batch, std::size_t words) {
   }
 }
 
-// Analyses whole batches with a recognizer and a cache of its own.
+// Analyses whole batches with a recognizer and a cache of its own, over the
+// run's one compiled language.
 class BatchWorker {
  public:
-  BatchWorker(const ProgramState& state, SharedResultCache& shared, bool copy_failures, bool log)
+  BatchWorker(const ProgramState& state, const CompiledLanguage& compiled,
+              SharedResultCache& shared, bool copy_failures, bool log)
       : settings_(state.settings),
         shared_(shared),
-        recognizer_(state.language),
+        recognizer_(state.language, compiled.machine, compiled.trees),
         marker_(static_cast<char>(state.text_control.ambiguity_marker)),
         copy_failures_(copy_failures),
         log_(log) {}
@@ -465,13 +468,14 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   BatchReader reader(input, state.text_control, {streams.count_at_end, input_name});
   BatchWriter writer(state.settings, output, streams);
   SharedResultCache shared(RESULT_CACHE_ENTRIES);
+  const CompiledLanguage compiled(state.language);
 
   if (!start_always) {
     // The start of the text goes word by word, as in the one-thread loop: a
     // short text starts no thread, and whatever ends a run early there (a
     // failed output, exhausted memory) ends it after the same words.
     Batch here;
-    BatchWorker worker(state, shared, streams.copy_failures, log);
+    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
     for (std::size_t n = 0; n < BATCH_WORDS; ++n) {
       reader.fill(here, 1);
       worker.process(here);
@@ -483,7 +487,7 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   // Enough batches for every worker to hold one while others are parked.
   Pipeline pipeline(2 * static_cast<std::size_t>(workers) + 2, reader, writer);
   const auto analyse = [&] {
-    BatchWorker worker(state, shared, streams.copy_failures, log);
+    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
     while (Batch* batch = pipeline.read()) {
       worker.process(*batch);
       pipeline.park(batch);
@@ -505,7 +509,7 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   bool written = true;
   if (analysing.empty()) {
     // Not one: this thread does it all, a batch at a time.
-    BatchWorker worker(state, shared, streams.copy_failures, log);
+    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
     while (written) {
       Batch* batch = pipeline.read();
       if (batch == nullptr) break;

@@ -7,11 +7,12 @@
 
 namespace varno {
 
-WordLookup::WordLookup(const ProgramState& state, bool raw, bool explain, std::FILE* err)
+WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compiled, bool raw,
+                       bool explain, std::FILE* err)
     : state_(state),
       raw_(raw),
       err_(err),
-      recognizer_(state.language),
+      recognizer_(state.language, compiled.machine, compiled.trees),
       case_map_(state.text_control.special_lower, state.text_control.special_upper,
                 state.text_control.encoding) {
   if (explain)
@@ -63,8 +64,9 @@ void WordLookup::process(std::string_view word, std::FILE* out) {
 }
 
 std::unique_ptr<ItemTool> make_word_lookup(const ProgramState& state,
+                                           const CompiledLanguage& compiled,
                                            const WordToolOptions& options, std::FILE* err) {
-  return std::make_unique<WordLookup>(state, options.raw, options.own, err);
+  return std::make_unique<WordLookup>(state, compiled, options.raw, options.own, err);
 }
 
 }  // namespace varno

@@ -26,8 +26,9 @@ class ExplainingSearch;
 
 class WordLookup final : public ItemTool {
  public:
-  // `state` must outlive the lookup; messages go to `err`.
-  WordLookup(const ProgramState& state, bool raw, bool explain, std::FILE* err);
+  // `state` and `compiled` must outlive the lookup; messages go to `err`.
+  WordLookup(const ProgramState& state, const CompiledLanguage& compiled, bool raw, bool explain,
+             std::FILE* err);
   ~WordLookup() override;
 
   void process(std::string_view word, std::FILE* out) override;
@@ -51,6 +52,7 @@ class WordLookup final : public ItemTool {
 
 // The MakeItemTool of varno-lookup.
 std::unique_ptr<ItemTool> make_word_lookup(const ProgramState& state,
+                                           const CompiledLanguage& compiled,
                                            const WordToolOptions& options, std::FILE* err);
 
 }  // namespace varno

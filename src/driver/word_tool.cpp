@@ -115,18 +115,19 @@ int run_word_tool(int argc, char* argv[], const WordToolDescription& tool, MakeI
   if (!options.unbuffered) std::setvbuf(stdout, nullptr, _IOFBF, STREAM_BUFFER);
 
   if (const int status = start_up_quietly(state, stderr)) return status;
+  const CompiledLanguage compiled(state.language);
   ItemSource source(options, stdin);
   // A tool driven a line at a time answers each line at once, on this thread.
   const int threads = options.unbuffered ? 1 : worker_count(options.threads, false);
   if (threads == 1) {
-    const std::unique_ptr<ItemTool> worker = make(state, options, stderr);
+    const std::unique_ptr<ItemTool> worker = make(state, compiled, options, stderr);
     std::string item;
     while (source.next(item)) {
       worker->process(item, stdout);
       if (options.unbuffered) std::fflush(stdout);
     }
   } else {
-    process_items_parallel(source, threads, state, options, make, stdout, stderr);
+    process_items_parallel(source, threads, state, compiled, options, make, stdout, stderr);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the results to standard output\n", tool.name);

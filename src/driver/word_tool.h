@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/compiled_language.h"
 #include "driver/run_settings.h"
 #include "driver/start_up.h"
 
@@ -71,9 +72,11 @@ class ItemTool {
   virtual void process(std::string_view item, std::FILE* out) = 0;
 };
 
-// Makes the tool once start-up has loaded the language; messages of its
-// work go to `err`.
+// Makes the tool once start-up has loaded the language, over the run's one
+// compiled language (shared by every thread's tool); messages of its work go
+// to `err`.
 using MakeItemTool = std::unique_ptr<ItemTool> (*)(const ProgramState& state,
+                                                   const CompiledLanguage& compiled,
                                                    const WordToolOptions& options, std::FILE* err);
 
 // The whole program of a word tool: options, start-up, every item in turn.
