@@ -33,10 +33,12 @@ std::vector<std::string> make_words() {
 }
 
 varno::ChangeList make_changes(const std::vector<std::string>& definitions,
-                               varno::StringClassList& classes) {
+                               varno::StringClassList& classes,
+                               varno::Encoding encoding = varno::Encoding::BYTES) {
   varno::ChangeList list;
   for (const std::string& d : definitions) {
-    if (auto change = varno::parse_change(d, classes, stdout)) list.push_back(std::move(*change));
+    if (auto change = varno::parse_change(d, classes, stdout, encoding))
+      list.push_back(std::move(*change));
   }
   return list;
 }
@@ -55,11 +57,12 @@ std::vector<std::string> make_analyses() {
 }
 
 void run(benchmark::State& state, const std::vector<std::string>& definitions,
-         const std::vector<std::string>& words = make_words()) {
+         const std::vector<std::string>& words = make_words(),
+         varno::Encoding encoding = varno::Encoding::BYTES) {
   varno::StringClassList classes;
   varno::define_string_class("V a e i o u", classes, stdout);
   varno::define_string_class("C b c d f g h k l m n p r s t v z", classes, stdout);
-  const varno::ChangeList changes = make_changes(definitions, classes);
+  const varno::ChangeList changes = make_changes(definitions, classes, encoding);
   varno::ChangeScratch scratch;
   std::string text;
   text.reserve(1024);
@@ -79,19 +82,22 @@ void run(benchmark::State& state, const std::vector<std::string>& definitions,
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_TypicalTextChanges(benchmark::State& state) {
-  run(state, {
-                 "'ph' 'f'",
-                 "'k' 'c' / _ [V]",
-                 "'n' 'm' / _ b",
-                 "'a' 'A' / # _",
-                 "'e' '' / [C] _ #",
-                 "'' '-' / [V] _ [V]",
-                 "'qu' 'kw'",
-                 "'x' 'ks' / ~# _",
-             });
+std::vector<std::string> typical_text_changes() {
+  return {
+      "'ph' 'f'",         "'k' 'c' / _ [V]",    "'n' 'm' / _ b", "'a' 'A' / # _",
+      "'e' '' / [C] _ #", "'' '-' / [V] _ [V]", "'qu' 'kw'",     "'x' 'ks' / ~# _",
+  };
 }
+
+void BM_TypicalTextChanges(benchmark::State& state) { run(state, typical_text_changes()); }
 BENCHMARK(BM_TypicalTextChanges);
+
+// The same changes and words in a UTF-8 run: the same work, stepped in
+// characters.
+void BM_TypicalTextChangesUtf8(benchmark::State& state) {
+  run(state, typical_text_changes(), make_words(), varno::Encoding::UTF8);
+}
+BENCHMARK(BM_TypicalTextChangesUtf8);
 
 void BM_MatchesNeverOccur(benchmark::State& state) {
   run(state, {"'qq' 'x'", "'xyz' 'w' / _ a", "'jj' 'j'", "'wq' '' / # _", "'y' 'i'"});
