@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_handle.h"
+
 namespace varno {
 namespace {
 
@@ -51,8 +53,7 @@ bool destroys_a_file_of_the_run(const std::string& name, const std::vector<std::
 FilePtr open_log(const std::string& name, const std::vector<std::string>& read_files,
                  std::FILE* input, const OutputFile& output, std::FILE* err) {
   FilePtr log;
-  if (!destroys_a_file_of_the_run(name, read_files, input, output))
-    log.reset(std::fopen(name.c_str(), "w"));
+  if (!destroys_a_file_of_the_run(name, read_files, input, output)) log = open_file(name, "w");
   if (!log) std::fprintf(err, "VARNO: Warning -- cannot open log file %s\n", name.c_str());
   return log;
 }
