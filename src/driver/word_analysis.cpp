@@ -18,17 +18,10 @@ void change_all(std::vector<std::string>& list, const ChangeList& changes, Encod
 
 }  // namespace
 
-bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record) {
-  for (std::size_t n = 0; n < record.analyses.size(); ++n) {
-    if (record.analyses[n] == result.gloss && record.decompositions[n] == result.lexical_form)
-      return true;
-  }
-  return false;
-}
-
 void take_results(RecognitionResults& results, WordRecord& record) {
+  // The recognizer drops a repeated (gloss, lexical form) as it finds it, and
+  // the result caches hold what it gave, so there is no repeat left to drop.
   for (RecognitionResult& result : results) {
-    if (is_duplicate_result(result, record)) continue;
     record.analyses.push_back(std::move(result.gloss));
     record.decompositions.push_back(std::move(result.lexical_form));
   }

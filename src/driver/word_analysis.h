@@ -1,5 +1,5 @@
 // The steps of the word loop between the recognizer and the output: a
-// word's results become its analyses and decompositions, repeats dropped,
+// word's results (free of repeats) become its analyses and decompositions,
 // and the analysis and decomposition changes rewrite them. The word loop
 // and the look-up tool share them, so that a word looked up gets exactly
 // the analyses it gets in a text.
@@ -14,12 +14,8 @@
 
 namespace varno {
 
-// True when some position n of the record's lists holds both the result's
-// gloss (among the analyses) and its lexical form (among the decompositions).
-bool is_duplicate_result(const RecognitionResult& result, const WordRecord& record);
-
 // Moves the results' glosses into the record's analyses and their lexical
-// forms into its decompositions, in order, passing over repeats.
+// forms into its decompositions, in order.
 void take_results(RecognitionResults& results, WordRecord& record);
 
 // Rewrites every analysis with the analysis changes and every decomposition

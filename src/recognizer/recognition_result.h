@@ -15,7 +15,7 @@ struct RecognitionResult {
   bool operator==(const RecognitionResult&) const = default;
 };
 
-// In the order found; equal results are kept (the word loop drops repeats).
+// In the order found; the recognizer keeps only the first of equal results.
 using RecognitionResults = std::vector<RecognitionResult>;
 
 // Records one analysis from the search's buffers: writes the RESULT trace
