@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::size_t MAX_WORD_LENGTH = 8;
+constexpr std::uint64_t FUZZ_STEP_BOUND = 200'000;
 
 }  // namespace
 
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::FILE* out = varno::fuzz::sink();
   varno::Recognizer recognizer(language);
+  // Replayed messages up to the full bound take seconds under the
+  // sanitizers; a lower bound keeps every input within the time limit.
+  recognizer.set_step_bound(FUZZ_STEP_BOUND);
   varno::RecognitionResults results;
   std::string_view words = *word_lines;
   for (int n = 0; n < 4 && !words.empty(); ++n) {

@@ -229,7 +229,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
   stopped_ = false;
   memory_on_ = false;
   memory_full_ = false;
-  watch_steps_ = trace ? MAX_SEARCH_STEPS + 1 : std::min(memory_after_, MAX_SEARCH_STEPS + 1);
+  watch_steps_ = trace ? step_bound_ + 1 : std::min(memory_after_, step_bound_ + 1);
   // A set that grew for one word is cut back (keeping its room), so that
   // every word does not pay for emptying it.
   if (!result_hashes_.empty()) {
@@ -300,7 +300,7 @@ VARNO_POPCOUNT_CLONES void Recognizer::search() {
 bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int32_t states,
                               std::size_t input, std::size_t lexical_length,
                               std::size_t gloss_length, bool by_alternation) {
-  if (steps_ > MAX_SEARCH_STEPS) {
+  if (steps_ > step_bound_) {
     stop_search();
     return true;  // the caller yields to the loop, which finds the stack empty
   }
@@ -510,7 +510,7 @@ void Recognizer::stop_search() {
   memory_full_ = true;  // the frames left unfinished make no memory
   wrote_ = true;
   message_word_.assign(word_);
-  const int bound = static_cast<int>(MAX_SEARCH_STEPS);
+  const int bound = static_cast<int>(step_bound_);
   report_message(err_, MessageKind::Warning, recognizer_message(806), std::nullopt, nullptr,
                  message_word_.c_str(), bound);
   if (log_) {
@@ -590,7 +590,7 @@ void Recognizer::replay(const MemoEntry& entry, std::size_t lexical_length,
   for (std::uint32_t i = entry.first; i < entry.first + entry.count; ++i) {
     // Each finding replayed is a step, so that a word with exponentially
     // many analyses still meets the bound.
-    if (++steps_ > MAX_SEARCH_STEPS) {
+    if (++steps_ > step_bound_) {
       stop_search();
       return;
     }

@@ -14,6 +14,7 @@
 // (the text of ERROR 800 and the trace), to `log` when one is given.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -55,6 +56,11 @@ class Recognizer {
   // The search of one word stops after this many steps (frames entered or
   // replayed from the memory) with WARNING 806, keeping what it found.
   static constexpr std::uint64_t MAX_SEARCH_STEPS = 10'000'000;
+  // A smaller bound, for fuzzing, where a search that only prints its
+  // messages up to the full bound outlasts the fuzzer's time limit.
+  void set_step_bound(std::uint64_t steps) {
+    step_bound_ = std::min<std::uint64_t>(steps, MAX_SEARCH_STEPS);
+  }
   // A word's search starts remembering what it found below each frame once
   // it has taken this many steps: below that the bookkeeping would cost
   // more than it saves. The memory never changes a result, an order or a
@@ -270,6 +276,7 @@ class Recognizer {
   std::uint64_t steps_ = 0;
   std::uint64_t found_ = 0;
   std::uint64_t memory_after_ = MEMORY_AFTER_STEPS;
+  std::uint64_t step_bound_ = MAX_SEARCH_STEPS;
   std::uint64_t watch_steps_ = 0;  // the step at which the memory or the bound acts
   bool memory_on_ = false;
   bool memory_full_ = false;

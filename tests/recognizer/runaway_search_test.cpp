@@ -164,5 +164,19 @@ TEST(RunawaySearch, StopsAtTheStepBoundKeepingWhatItFound) {
   EXPECT_EQ(next_err.contents(), cycle_warning("aaa", "S"));
 }
 
+// The fuzz target lowers the bound; the warning names the bound in force.
+TEST(RunawaySearch, ALowerStepBoundIsTheOneReported) {
+  const std::string word(12, 'a');
+  const Language language = null_morphemes_across_sections(word);
+  Recognizer recognizer(language);
+  recognizer.set_memory_after_steps(Recognizer::MAX_SEARCH_STEPS + 1);
+  recognizer.set_step_bound(1000);
+  testing::CapturedStream err;
+  EXPECT_EQ(dump_results(recognizer.recognize(word, false, nullptr, err.get())), word + "/whole");
+  EXPECT_EQ(err.contents(),
+            cycle_warning(word, "S") + "\nWARNING 806:\n    Form [ " + word +
+                " ] needs more than 1000 search steps; only the analyses found so far are kept\n");
+}
+
 }  // namespace
 }  // namespace varno
