@@ -136,7 +136,10 @@ void long_word(benchmark::State& state, const std::string& definition, const std
 void BM_LongWordEllipsisAfter(benchmark::State& state) {
   long_word(state, "'a' 'e' / _ ... z", std::string(state.range(0) - 1, 'a') + "z");
 }
-BENCHMARK(BM_LongWordEllipsisAfter)->Arg(2'000)->Arg(100'000)->Arg(1'000'000)
+BENCHMARK(BM_LongWordEllipsisAfter)
+    ->Arg(2'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 
 // An insertion tested at every position against negated ellipses on the
@@ -144,7 +147,10 @@ BENCHMARK(BM_LongWordEllipsisAfter)->Arg(2'000)->Arg(100'000)->Arg(1'000'000)
 void BM_LongWordNegatedEllipsesBefore(benchmark::State& state) {
   long_word(state, "'' 'x' / z ... ~q ... ~r ... _", std::string(state.range(0), 'a'));
 }
-BENCHMARK(BM_LongWordNegatedEllipsesBefore)->Arg(2'000)->Arg(100'000)->Arg(1'000'000)
+BENCHMARK(BM_LongWordNegatedEllipsesBefore)
+    ->Arg(2'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,7 +50,8 @@ class NoConsole final : public varno::Console {
 std::vector<std::string_view> split_tabs(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
-  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos;
+       tab = line.find('\t', start)) {
     fields.push_back(line.substr(start, tab - start));
     start = tab + 1;
   }
@@ -118,7 +119,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   varno::FileDialogue dialogue{no_answers.get(), setup.get(), &console};
-  if (!varno::load_text_control(argv[1], ';', control, classes, dialogue, {setup.get(), setup.get()})) {
+  if (!varno::load_text_control(argv[1], ';', control, classes, dialogue,
+                                {setup.get(), setup.get()})) {
     std::fprintf(stderr, "varno_floor: cannot read %s\n", argv[1]);
     return 2;
   }
@@ -181,6 +183,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "varno_floor: cannot write %s\n", argv[4]);
     return 2;
   }
-  if (missing != 0) std::fprintf(stderr, "varno_floor: %ld words were not in the answers\n", missing);
+  if (missing != 0)
+    std::fprintf(stderr, "varno_floor: %ld words were not in the answers\n", missing);
   return 0;
 }

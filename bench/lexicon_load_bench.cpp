@@ -24,7 +24,8 @@ std::string make_lexicon_text() {
   std::string text;
   for (int a = 0; a < ALTERNATIONS; ++a) {
     text += "ALTERNATION A" + std::to_string(a);
-    for (int m = 0; m < 3; ++m) text += " " + section_name(1 + static_cast<int>(random() % (SECTIONS - 1)));
+    for (int m = 0; m < 3; ++m)
+      text += " " + section_name(1 + static_cast<int>(random() % (SECTIONS - 1)));
     text += "\n";
   }
   const int per_section = ENTRIES / SECTIONS;
@@ -59,8 +60,9 @@ void BM_LoadLargeLexicon(benchmark::State& state) {
     benchmark::DoNotOptimize(language.lexicon.entries.data());
   }
   state.counters["entries"] = static_cast<double>(language.lexicon.entries.size());
-  state.counters["entries_per_second"] = benchmark::Counter(
-      static_cast<double>(language.lexicon.entries.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["entries_per_second"] =
+      benchmark::Counter(static_cast<double>(language.lexicon.entries.size()),
+                         benchmark::Counter::kIsIterationInvariantRate);
   std::fclose(err);
 }
 BENCHMARK(BM_LoadLargeLexicon)->Unit(benchmark::kMillisecond);

@@ -7,12 +7,11 @@
 // iteration recognizes every word of the list, and the allocations made
 // while doing so are counted (the results' strings are the only ones).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -192,10 +191,10 @@ std::unique_ptr<Fixture> make_fixture() {
       lexicon << roots.back().form << (roots.back().verb ? " Verb /v" : " Noun /n") << r << "/\n";
     }
   }
-  std::FILE* err = std::fopen(std::getenv("VARNO_BENCH_MESSAGES") ? "/dev/stderr" : "/dev/null", "w");
-  fixture->loaded =
-      varno::load_rules(rules_file.string(), fixture->language.rules, ';', err) &&
-      varno::load_lexicon(lexicon_file.string(), fixture->language, ';', err);
+  std::FILE* err =
+      std::fopen(std::getenv("VARNO_BENCH_MESSAGES") ? "/dev/stderr" : "/dev/null", "w");
+  fixture->loaded = varno::load_rules(rules_file.string(), fixture->language.rules, ';', err) &&
+                    varno::load_lexicon(lexicon_file.string(), fixture->language, ';', err);
   std::filesystem::remove(rules_file);
   std::filesystem::remove(lexicon_file);
   if (!fixture->loaded) {
@@ -250,9 +249,9 @@ void BM_RecognizeWords(benchmark::State& state) {
   const long allocated = allocations.load() - before;
   std::fclose(err);
   benchmark::DoNotOptimize(analyses);
-  state.counters["allocations_per_word"] =
-      static_cast<double>(allocated) / static_cast<double>(state.iterations()) /
-      static_cast<double>(data.words.size());
+  state.counters["allocations_per_word"] = static_cast<double>(allocated) /
+                                           static_cast<double>(state.iterations()) /
+                                           static_cast<double>(data.words.size());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(data.words.size()));
   state.counters["words"] = static_cast<double>(data.words.size());

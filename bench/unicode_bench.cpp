@@ -23,10 +23,12 @@ std::vector<std::string> make_words(Kind kind) {
   const char* ascii[] = {"talo", "koulussa", "kadulla", "auto", "oppivat", "kaupassa"};
   const char* composed[] = {"kylässä", "pöydällä", "äidinkin", "tytön", "metsästä", "pitävät"};
   // The same words with a + U+0308 and o + U+0308 for the two letters.
-  const char* decomposed[] = {"kyla\xCC\x88ssa\xCC\x88",        "po\xCC\x88yda\xCC\x88lla\xCC\x88",
-                              "a\xCC\x88idinkin",               "tyto\xCC\x88n",
-                              "metsa\xCC\x88sta\xCC\x88",       "pita\xCC\x88va\xCC\x88t"};
-  const char* const* words = kind == Kind::ASCII ? ascii : kind == Kind::COMPOSED ? composed : decomposed;
+  const char* decomposed[] = {"kyla\xCC\x88ssa\xCC\x88",  "po\xCC\x88yda\xCC\x88lla\xCC\x88",
+                              "a\xCC\x88idinkin",         "tyto\xCC\x88n",
+                              "metsa\xCC\x88sta\xCC\x88", "pita\xCC\x88va\xCC\x88t"};
+  const char* const* words = kind == Kind::ASCII      ? ascii
+                             : kind == Kind::COMPOSED ? composed
+                                                      : decomposed;
   std::vector<std::string> out;
   for (int i = 0; i < WORDS; ++i) out.emplace_back(words[i % 6]);
   return out;
@@ -72,7 +74,8 @@ void BM_ToNfc(benchmark::State& state, Kind kind) {
   long allocs = 0;
   for (auto _ : state) {
     const long before = allocations.load();
-    for (const std::string& word : words) benchmark::DoNotOptimize(varno::to_nfc(word, work).data());
+    for (const std::string& word : words)
+      benchmark::DoNotOptimize(varno::to_nfc(word, work).data());
     allocs += allocations.load() - before;
   }
   state.counters["allocs"] =

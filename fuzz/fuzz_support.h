@@ -22,12 +22,12 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-#define VARNO_FUZZ_CHECK(condition)                                                   \
-  do {                                                                                \
-    if (!(condition)) {                                                               \
+#define VARNO_FUZZ_CHECK(condition)                                                      \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                   \
-    }                                                                                 \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)
 
 }  // namespace varno::fuzz

@@ -24,9 +24,11 @@ varno::Language fixed_language() {
 }
 
 void check_loaded(const varno::Lexicon& lexicon) {
-  VARNO_FUZZ_CHECK(lexicon.initial_section >= 0 && lexicon.initial_section < lexicon.section_count());
+  VARNO_FUZZ_CHECK(lexicon.initial_section >= 0 &&
+                   lexicon.initial_section < lexicon.section_count());
   for (const varno::Alternation& alternation : lexicon.alternations) {
-    for (std::int32_t s : alternation.member_sections) VARNO_FUZZ_CHECK(s >= 0 && s < lexicon.section_count());
+    for (std::int32_t s : alternation.member_sections)
+      VARNO_FUZZ_CHECK(s >= 0 && s < lexicon.section_count());
   }
   const auto entry_count = static_cast<std::int32_t>(lexicon.entries.size());
   for (const varno::LexiconEntry& entry : lexicon.entries) {

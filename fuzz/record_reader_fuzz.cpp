@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t MAX_LENGTH = 1000;
   std::string analysis = "N(house)+PL";
   varno::ChangeScratch scratch;
-  varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
-  varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink(), MAX_LENGTH);
+  varno::apply_changes(analysis, settings.analysis_changes, scratch, varno::fuzz::sink(),
+                       MAX_LENGTH);
+  varno::apply_changes(analysis, settings.decomposition_changes, scratch, varno::fuzz::sink(),
+                       MAX_LENGTH);
   return 0;
 }

@@ -11,7 +11,8 @@
 namespace {
 
 void check_loaded(const varno::RuleSet& rules) {
-  VARNO_FUZZ_CHECK(!rules.alphabet.empty() && rules.alphabet.size() <= varno::MAX_ALPHABET_CHARACTERS);
+  VARNO_FUZZ_CHECK(!rules.alphabet.empty() &&
+                   rules.alphabet.size() <= varno::MAX_ALPHABET_CHARACTERS);
   VARNO_FUZZ_CHECK(rules.boundary_symbol != 0);
   VARNO_FUZZ_CHECK(rules.feasible_lexical.size() == rules.feasible_surface.size());
   VARNO_FUZZ_CHECK(static_cast<std::size_t>(rules.feasible_count) == rules.feasible_lexical.size());
@@ -19,9 +20,10 @@ void check_loaded(const varno::RuleSet& rules) {
     VARNO_FUZZ_CHECK(rule.state_count >= 1 && rule.column_count >= 1);
     VARNO_FUZZ_CHECK(rule.columns.size() == static_cast<std::size_t>(rule.column_count));
     VARNO_FUZZ_CHECK(rule.final.size() == static_cast<std::size_t>(rule.state_count));
-    VARNO_FUZZ_CHECK(rule.next_states.size() ==
-                     static_cast<std::size_t>(rule.state_count) * static_cast<std::size_t>(rule.column_count));
-    for (std::int16_t next : rule.next_states) VARNO_FUZZ_CHECK(next >= 0 && next <= rule.state_count);
+    VARNO_FUZZ_CHECK(rule.next_states.size() == static_cast<std::size_t>(rule.state_count) *
+                                                    static_cast<std::size_t>(rule.column_count));
+    for (std::int16_t next : rule.next_states)
+      VARNO_FUZZ_CHECK(next >= 0 && next <= rule.state_count);
     for (const varno::RuleColumn& column : rule.columns) {
       VARNO_FUZZ_CHECK(column.pairs_lexical.size() == column.pairs_surface.size());
     }

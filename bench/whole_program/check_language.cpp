@@ -91,17 +91,18 @@ int main(int argc, char* argv[]) {
 
   varno::Language language;
   const auto load_start = std::chrono::steady_clock::now();
-  const bool rules_loaded = varno::load_rules(dir + "/bench.rul", language.rules, ';', messages.get());
+  const bool rules_loaded =
+      varno::load_rules(dir + "/bench.rul", language.rules, ';', messages.get());
   const bool lexicon_loaded =
       rules_loaded && varno::load_lexicon(dir + "/bench.lex", language, ';', messages.get());
   const double load_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - load_start).count();
   std::string load_messages = read_stream(messages.get());
   std::cout << "load: rules " << (rules_loaded ? "ok" : "failed") << ", lexicon "
-            << (lexicon_loaded ? "ok" : "failed") << ", "
-            << language.rules.rules.size() << " rules, " << language.rules.feasible_count
-            << " feasible pairs, " << language.lexicon.sections.size() << " sections, "
-            << language.lexicon.entries.size() << " entries, " << load_seconds << " s\n";
+            << (lexicon_loaded ? "ok" : "failed") << ", " << language.rules.rules.size()
+            << " rules, " << language.rules.feasible_count << " feasible pairs, "
+            << language.lexicon.sections.size() << " sections, " << language.lexicon.entries.size()
+            << " entries, " << load_seconds << " s\n";
   // Only the two "being loaded" lines may appear.
   std::istringstream lines(load_messages);
   std::string line;
@@ -136,11 +137,12 @@ int main(int argc, char* argv[]) {
       }
       expected[f[0]].insert({decomposition, f[3]});
       if (!rules_accept(recognizer, language.rules, f[1], f[2], messages.get())) {
-        if (rejected_by_rules++ < 10) std::cout << "  rules reject " << f[1] << " : " << f[2] << "\n";
+        if (rejected_by_rules++ < 10)
+          std::cout << "  rules reject " << f[1] << " : " << f[2] << "\n";
       }
     }
-    std::cout << "rules accept the aligned forms of " << expected.size() << " words: "
-              << (rejected_by_rules == 0 ? "all" : "NOT ALL") << "\n";
+    std::cout << "rules accept the aligned forms of " << expected.size()
+              << " words: " << (rejected_by_rules == 0 ? "all" : "NOT ALL") << "\n";
     ok = ok && rejected_by_rules == 0 && !expected.empty();
   }
   {
@@ -176,8 +178,10 @@ int main(int argc, char* argv[]) {
       std::cout << "\n";
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "recognized " << expected.size() << " words, " << wrong << " with other analyses than expected ("
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "recognized " << expected.size() << " words, " << wrong
+            << " with other analyses than expected ("
             << static_cast<long>(static_cast<double>(expected.size()) / seconds) << " words/s)\n";
   ok = ok && wrong == 0;
 
@@ -199,7 +203,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const std::string setup_text = read_stream(setup.get());
-  if (setup_text.find("SETUP TEXT") != std::string::npos || setup_text.find("Warning") != std::string::npos) {
+  if (setup_text.find("SETUP TEXT") != std::string::npos ||
+      setup_text.find("Warning") != std::string::npos) {
     std::cout << "FAIL: bench.tin gives notices:" << setup_text << "\n";
     ok = false;
   }
@@ -222,7 +227,8 @@ int main(int argc, char* argv[]) {
         it->second = !results.empty();
         if (it->second != (expected.count(record.analysis_form) != 0) && wrong++ < 20) {
           std::cout << "  " << record.analysis_form << ": "
-                    << (it->second ? "analysed but not expected" : "expected but not analysed") << "\n";
+                    << (it->second ? "analysed but not expected" : "expected but not analysed")
+                    << "\n";
         }
       }
       if (it->second) ++tokens_analysed;
@@ -231,14 +237,16 @@ int main(int argc, char* argv[]) {
     for (const auto& [word, yes] : analysed) types_analysed += yes ? 1 : 0;
     const double words = static_cast<double>(reader.words_read());
     std::printf("%s: %ld tokens, %.1f%% analysed; %zu distinct words, %.1f%% analysed\n", argv[a],
-                reader.words_read(), 100.0 * static_cast<double>(tokens_analysed) / words, analysed.size(),
+                reader.words_read(), 100.0 * static_cast<double>(tokens_analysed) / words,
+                analysed.size(),
                 100.0 * static_cast<double>(types_analysed) / static_cast<double>(analysed.size()));
   }
   ok = ok && wrong == 0;
 
   const std::string recognizer_messages = read_stream(messages.get());
   if (!recognizer_messages.empty()) {
-    std::cout << "FAIL: the recognizer wrote messages:\n" << recognizer_messages.substr(0, 2000) << "\n";
+    std::cout << "FAIL: the recognizer wrote messages:\n"
+              << recognizer_messages.substr(0, 2000) << "\n";
     ok = false;
   }
   std::cout << (ok ? "OK: the language is what its generator meant\n" : "FAIL\n");

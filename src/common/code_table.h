@@ -31,9 +31,8 @@ class CodeTable {
 };
 
 inline constexpr CodeRow CONTROL_FILE_ROWS[] = {
-    {"\\textin", 'T'}, {"\\rules", 'R'}, {"\\lexicon", 'L'},
-    {"\\scl", 'S'},    {"\\ach", 'A'},   {"\\dch", 'D'},
-    {"\\encoding", 'E'},
+    {"\\textin", 'T'}, {"\\rules", 'R'}, {"\\lexicon", 'L'},  {"\\scl", 'S'},
+    {"\\ach", 'A'},    {"\\dch", 'D'},   {"\\encoding", 'E'},
 };
 
 inline constexpr CodeRow TEXT_CONTROL_ROWS[] = {

@@ -16,7 +16,8 @@ bool is_multibyte_utf8(std::string_view token) {
 }
 
 void write_utf8_hint(std::FILE* err, const std::string& file_name) {
-  std::fprintf(err, "VARNO: %s looks like UTF-8; \\encoding UTF-8 in the control file reads it so\n",
+  std::fprintf(err,
+               "VARNO: %s looks like UTF-8; \\encoding UTF-8 in the control file reads it so\n",
                file_name.c_str());
 }
 

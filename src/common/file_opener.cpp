@@ -165,8 +165,8 @@ bool open_in_dialogue(std::string& name, const char* mode, FileDialogue& dialogu
     std::optional<std::string> line =
         dialogue.in ? read_stream_line(dialogue.in) : dialogue.console->read_answer();
     if (!line) {
-      report_no_answer(dialogue, dialogue.in ? "end of standard input" : dialogue.console->failure(),
-                       what);
+      report_no_answer(dialogue,
+                       dialogue.in ? "end of standard input" : dialogue.console->failure(), what);
       return false;
     }
     answer = std::move(*line);
@@ -214,8 +214,8 @@ bool open_in_dialogue(std::string& name, const char* mode, FileDialogue& dialogu
 
 }  // namespace
 
-FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue,
-               std::FILE* must_differ, const PathOpener& open_path) {
+FilePtr ufopen(std::string& name, const char* mode, FileDialogue& dialogue, std::FILE* must_differ,
+               const PathOpener& open_path) {
   FilePtr file;
   open_in_dialogue(name, mode, dialogue, must_differ,
                    [&](const std::string& path, const std::string&, const char* used_mode) {
@@ -237,9 +237,14 @@ void report_output_failure(OutputFile& output, const char* facility, std::FILE* 
   std::fprintf(messages, "\n?%s-F-Output file error (disk may be full) -- ", facility);
   const char* format = "%s not deleted\n";
   switch (output.abandon()) {
-    case OutputLeft::Deleted: format = "%s deleted\n"; break;
-    case OutputLeft::NotReplaced: format = "%s not replaced\n"; break;
-    case OutputLeft::NotDeleted: break;
+    case OutputLeft::Deleted:
+      format = "%s deleted\n";
+      break;
+    case OutputLeft::NotReplaced:
+      format = "%s not replaced\n";
+      break;
+    case OutputLeft::NotDeleted:
+      break;
   }
   std::fprintf(messages, format, output.name().c_str());
   std::fflush(messages);

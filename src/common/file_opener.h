@@ -53,9 +53,9 @@ class TerminalConsole final : public Console {
 // The streams and the console a dialogue uses. The program passes standard
 // input, standard error and a TerminalConsole; tests pass their own.
 struct FileDialogue {
-  std::FILE* in;     // the first answer for a missing name; nullptr: the console
-  std::FILE* out;    // prompts and messages
-  Console* console;  // every later answer
+  std::FILE* in;           // the first answer for a missing name; nullptr: the console
+  std::FILE* out;          // prompts and messages
+  Console* console;        // every later answer
   bool overwrite = false;  // an existing output file is replaced without asking
 };
 

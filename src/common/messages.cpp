@@ -11,11 +11,9 @@ namespace varno {
 namespace {
 
 void vreport_message(std::FILE* out, MessageKind kind, const MessageDef& def,
-                     std::optional<int> line, const char* file,
-                     std::va_list args) {
+                     std::optional<int> line, const char* file, std::va_list args) {
   const bool is_error = kind == MessageKind::Error;
-  std::fprintf(out, is_error ? "\nERROR %03d" : "\nWARNING %03d",
-               static_cast<int>(def.number));
+  std::fprintf(out, is_error ? "\nERROR %03d" : "\nWARNING %03d", static_cast<int>(def.number));
   if (line) {
     std::fprintf(out, " on line %d", *line);
     if (file) std::fprintf(out, " of %s", file);

@@ -317,7 +317,8 @@ OutputLeft OutputFile::abandon() {
       break;
     }
     case Kind::Direct:
-    case Kind::None: break;
+    case Kind::None:
+      break;
   }
   kind_ = Kind::None;
   release_signals();

@@ -39,11 +39,10 @@ bool nfc_inert(char32_t code) {
   // not for an excluded character or a singleton such as the Kelvin sign.
   if (p->comp_exclusion) return false;
   utf8proc_int32_t parts[8];
-  const utf8proc_ssize_t n = utf8proc_decompose_char(as_library_code(code), parts, 8,
-                                                     UTF8PROC_DECOMPOSE, nullptr);
+  const utf8proc_ssize_t n =
+      utf8proc_decompose_char(as_library_code(code), parts, 8, UTF8PROC_DECOMPOSE, nullptr);
   if (n < 1 || n > 8) return false;
-  return utf8proc_normalize_utf32(parts, n, NFC_OPTIONS) == 1 &&
-         parts[0] == as_library_code(code);
+  return utf8proc_normalize_utf32(parts, n, NFC_OPTIONS) == 1 && parts[0] == as_library_code(code);
 }
 
 #endif
@@ -91,8 +90,8 @@ std::string_view to_nfc(std::string_view text, NfcBuffer& work) {
   const auto length = static_cast<utf8proc_ssize_t>(text.size());
   std::vector<std::int32_t>& points = work.code_points;
   if (points.size() < text.size()) points.resize(text.size());
-  utf8proc_ssize_t n = utf8proc_decompose(bytes, length, points.data(),
-                                          static_cast<utf8proc_ssize_t>(points.size()), NFC_OPTIONS);
+  utf8proc_ssize_t n = utf8proc_decompose(
+      bytes, length, points.data(), static_cast<utf8proc_ssize_t>(points.size()), NFC_OPTIONS);
   if (n > static_cast<utf8proc_ssize_t>(points.size())) {
     points.resize(static_cast<std::size_t>(n));
     n = utf8proc_decompose(bytes, length, points.data(), n, NFC_OPTIONS);

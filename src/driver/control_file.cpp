@@ -48,7 +48,8 @@ int take_encoding(const std::vector<RecordField>& fields, const RecordReader& re
     const std::string name(cut_token(rest));
     const std::optional<Encoding> encoding = encoding_named(name);
     if (!encoding) {
-      std::fprintf(err, "\nVARNO: Unknown encoding %s in control file %s (the one known is UTF-8)\n",
+      std::fprintf(err,
+                   "\nVARNO: Unknown encoding %s in control file %s (the one known is UTF-8)\n",
                    name.c_str(), file_name.c_str());
       return CONTROL_UNKNOWN_ENCODING;
     }
@@ -122,10 +123,18 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
   for (const RecordField& field : fields) {
     const std::string_view text = skip_white(field.text);
     switch (field.code) {
-      case 'T': take_file_name(text_control, text, out); break;
-      case 'R': take_file_name(rules, text, out); break;
-      case 'L': take_file_name(lexicon, text, out); break;
-      case 'S': define_string_class(text, classes, out); break;
+      case 'T':
+        take_file_name(text_control, text, out);
+        break;
+      case 'R':
+        take_file_name(rules, text, out);
+        break;
+      case 'L':
+        take_file_name(lexicon, text, out);
+        break;
+      case 'S':
+        define_string_class(text, classes, out);
+        break;
       case 'A':
         if (auto change = parse_change(text, classes, out, settings.encoding))
           settings.analysis_changes.push_back(std::move(*change));
@@ -134,14 +143,15 @@ int load_control_file(FileSystem& files, const std::string& file_name, RunSettin
         if (auto change = parse_change(text, classes, out, settings.encoding))
           settings.decomposition_changes.push_back(std::move(*change));
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return 0;
 }
 
-int load_control_file(const std::string& file_name, RunSettings& settings,
-                      StringClassList& classes, std::FILE* out, std::FILE* err) {
+int load_control_file(const std::string& file_name, RunSettings& settings, StringClassList& classes,
+                      std::FILE* out, std::FILE* err) {
   RealFileSystem files;
   return load_control_file(files, file_name, settings, classes, out, err);
 }

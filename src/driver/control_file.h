@@ -33,8 +33,8 @@ inline constexpr int CONTROL_NO_UNICODE = -5;
 // CONTROL_LINE_TOO_LONG when a line was too long, or one of the encoding
 // failures above, reported on `err`. The file is opened through `files`.
 [[nodiscard]] int load_control_file(FileSystem& files, const std::string& file_name,
-                                    RunSettings& settings, StringClassList& classes,
-                                    std::FILE* out, std::FILE* err);
+                                    RunSettings& settings, StringClassList& classes, std::FILE* out,
+                                    std::FILE* err);
 // The same on the system's own files.
 [[nodiscard]] int load_control_file(const std::string& file_name, RunSettings& settings,
                                     StringClassList& classes, std::FILE* out, std::FILE* err);

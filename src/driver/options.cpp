@@ -33,26 +33,23 @@ int thread_count(const char* value) {
   return n;
 }
 
-void OptionScanner::complain(const char* program, const char* message,
-                             char letter) const {
+void OptionScanner::complain(const char* program, const char* message, char letter) const {
   write_all(error_fd_, program, std::strlen(program));
   write_all(error_fd_, message, std::strlen(message));
   const char tail[2] = {letter, '\n'};
   write_all(error_fd_, tail, sizeof tail);
 }
 
-int OptionScanner::next_option(int argc, char* const argv[],
-                               const char* options) {
+int OptionScanner::next_option(int argc, char* const argv[], const char* options) {
   const char* program = (argc > 0 && argv[0]) ? argv[0] : "varno";
   if (position_ == 1) {
-    if (index_ >= argc || argv[index_][0] != '-' || argv[index_][1] == '\0')
-      return OPTIONS_END;
+    if (index_ >= argc || argv[index_][0] != '-' || argv[index_][1] == '\0') return OPTIONS_END;
     if (std::strcmp(argv[index_], "--") == 0) {
       ++index_;
       return OPTIONS_END;
     }
-    for (const auto& [name, code] : {std::pair{"--help", OPTION_HELP},
-                                     std::pair{"--version", OPTION_VERSION}}) {
+    for (const auto& [name, code] :
+         {std::pair{"--help", OPTION_HELP}, std::pair{"--version", OPTION_VERSION}}) {
       if (std::strcmp(argv[index_], name) == 0) {
         ++index_;
         argument_ = nullptr;
@@ -99,8 +96,7 @@ int OptionScanner::next_option(int argc, char* const argv[],
   return static_cast<unsigned char>(letter);
 }
 
-int parse_options(int argc, char* const argv[], RunSettings& settings,
-                  int error_fd) {
+int parse_options(int argc, char* const argv[], RunSettings& settings, int error_fd) {
   OptionScanner scanner(error_fd);
   int errors = 0;
   for (;;) {
@@ -113,13 +109,27 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
         settings.comment_char = static_cast<unsigned char>(value[0]);
         settings.comment_text = value;
         break;
-      case 'x': settings.control_file = value; break;
-      case 'i': settings.input_file = value; break;
-      case 'o': settings.output_file = value; break;
-      case 'l': settings.log_file_name = value; break;
-      case 't': settings.trace = true; break;
-      case 'w': settings.write_word_field = true; break;
-      case 'f': settings.overwrite_output = true; break;
+      case 'x':
+        settings.control_file = value;
+        break;
+      case 'i':
+        settings.input_file = value;
+        break;
+      case 'o':
+        settings.output_file = value;
+        break;
+      case 'l':
+        settings.log_file_name = value;
+        break;
+      case 't':
+        settings.trace = true;
+        break;
+      case 'w':
+        settings.write_word_field = true;
+        break;
+      case 'f':
+        settings.overwrite_output = true;
+        break;
       case 'j':
         settings.threads = thread_count(value);
         if (settings.threads == 0) {
@@ -130,9 +140,15 @@ int parse_options(int argc, char* const argv[], RunSettings& settings,
           ++errors;
         }
         break;
-      case OPTION_HELP: settings.show_help = true; break;
-      case OPTION_VERSION: settings.show_version = true; break;
-      default: ++errors; break;
+      case OPTION_HELP:
+        settings.show_help = true;
+        break;
+      case OPTION_VERSION:
+        settings.show_version = true;
+        break;
+      default:
+        ++errors;
+        break;
     }
   }
   return errors;

@@ -46,8 +46,7 @@ class OptionScanner {
 // `show_help` and `show_version`). Returns the number of bad options; every
 // one of them has been reported, a value of -j other than 1 to MAX_THREADS
 // as the program name and ": bad number of threads\n".
-int parse_options(int argc, char* const argv[], RunSettings& settings,
-                  int error_fd = 2);
+int parse_options(int argc, char* const argv[], RunSettings& settings, int error_fd = 2);
 
 // The value of -j: a decimal number from 1 to MAX_THREADS, or 0 for none.
 int thread_count(const char* value);

@@ -25,7 +25,7 @@ inline constexpr std::size_t ITEMS_PER_BATCH = 512;
 // Processes every item of `source` on `workers` threads (at least 2), each
 // with a tool from `make`, writing to `out` and `err`.
 void process_items_parallel(ItemSource& source, int workers, const ProgramState& state,
-                            const CompiledLanguage& compiled, const WordToolOptions& options, MakeItemTool make, std::FILE* out,
-                            std::FILE* err);
+                            const CompiledLanguage& compiled, const WordToolOptions& options,
+                            MakeItemTool make, std::FILE* out, std::FILE* err);
 
 }  // namespace varno

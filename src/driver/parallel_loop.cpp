@@ -3,8 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <stdio_ext.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -228,8 +228,7 @@ bool put_record(std::FILE* stream, std::string_view all, std::size_t& from,
 class BatchWriter {
  public:
   BatchWriter(RunSettings& settings, OutputFile& output, const WordLoopStreams& streams)
-      : settings_(settings), output_(output), streams_(streams),
-        log_(settings.log_stream.get()) {}
+      : settings_(settings), output_(output), streams_(streams), log_(settings.log_stream.get()) {}
 
   // False when the output has failed with a record of the batch; what the
   // one-thread loop writes up to that record is out.

@@ -19,8 +19,8 @@ constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 void write_banner(std::FILE* out) {
   std::fputs("VARNO TWO-LEVEL PROCESSOR\n", out);
-  std::fprintf(out, "Version %d.%d.%d (%s)\n", VERSION_MAJOR, VERSION_MINOR,
-               VERSION_PATCH, VERSION_DATE);
+  std::fprintf(out, "Version %d.%d.%d (%s)\n", VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH,
+               VERSION_DATE);
 }
 
 int run_program(int argc, char* argv[]) {
@@ -54,17 +54,17 @@ int run_program(int argc, char* argv[]) {
   }
   TerminalConsole console;
   // Standard input that holds the text answers no question.
-  FileDialogue dialogue{settings.input_file == STANDARD_STREAM ? nullptr : stdin, stderr,
-                        &console, settings.overwrite_output};
+  FileDialogue dialogue{settings.input_file == STANDARD_STREAM ? nullptr : stdin, stderr, &console,
+                        settings.overwrite_output};
   // A database on standard output must stay clean: what would go there goes
   // to standard error, where every failed word is already shown once.
   const bool database_on_stdout = settings.output_file == STANDARD_STREAM;
   std::FILE* notices = database_on_stdout ? stderr : stdout;
   const bool stdout_redirected = isatty(STDOUT_FILENO) == 0;
   if (const int status = start_up(state, dialogue, notices, stderr)) return status;
-  return process_words(state, dialogue,
-                       {notices, stderr, stdout_redirected && !database_on_stdout,
-                        stdout_redirected});
+  return process_words(
+      state, dialogue,
+      {notices, stderr, stdout_redirected && !database_on_stdout, stdout_redirected});
 }
 
 }  // namespace varno

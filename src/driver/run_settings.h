@@ -16,7 +16,7 @@ inline constexpr int MAX_THREADS = 16;
 
 struct RunSettings {
   // From the command line.
-  int comment_char = ';';  // a byte value 0-255; in a UTF-8 run, a character
+  int comment_char = ';';          // a byte value 0-255; in a UTF-8 run, a character
   std::string comment_text = ";";  // the -c argument, whose first character a UTF-8 run takes
   std::optional<std::string> control_file;
   std::optional<std::string> input_file;

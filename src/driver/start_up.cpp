@@ -28,9 +28,8 @@ int start_up(ProgramState& state, FileDialogue& dialogue, std::FILE* out, std::F
 
   state.text_control.encoding = settings.encoding;
   if (settings.text_control_file) {
-    if (!load_text_control(*settings.text_control_file, settings.comment_char,
-                           state.text_control, state.classes, dialogue,
-                           {out, style.listings ? err : nullptr}))
+    if (!load_text_control(*settings.text_control_file, settings.comment_char, state.text_control,
+                           state.classes, dialogue, {out, style.listings ? err : nullptr}))
       return START_UP_FAILED;
     if (style.listings) std::fputc('\n', err);
   }

@@ -24,9 +24,8 @@ constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
 std::vector<std::string> files_read(const ProgramState& state) {
   const RunSettings& settings = state.settings;
   std::vector<std::string> names = state.language.lexicon.files;  // with its includes
-  for (const std::optional<std::string>& name :
-       {settings.control_file, settings.text_control_file, settings.rules_file,
-        settings.lexicon_file})
+  for (const std::optional<std::string>& name : {settings.control_file, settings.text_control_file,
+                                                 settings.rules_file, settings.lexicon_file})
     if (name) names.push_back(*name);
   return names;
 }
@@ -38,8 +37,7 @@ int open_files(ProgramState& state, FileDialogue& dialogue, const WordLoopStream
   RunSettings& settings = state.settings;
   std::string input_name = settings.input_file.value_or("");
   const bool standard_input = input_name == STANDARD_STREAM;
-  input = standard_input ? standard_stream(STDIN_FILENO, "r")
-                         : ufopen(input_name, "r", dialogue);
+  input = standard_input ? standard_stream(STDIN_FILENO, "r") : ufopen(input_name, "r", dialogue);
   if (!input) return 2;
   settings.input_file = input_name;
   // Standard input holds the text: a missing output name is asked for on
@@ -60,8 +58,8 @@ int open_files(ProgramState& state, FileDialogue& dialogue, const WordLoopStream
   // Only now, so that a run that stops in a file dialogue leaves an old log
   // whole; and never over a file that the run reads or writes.
   if (settings.log_file_name)
-    settings.log_stream = open_log(*settings.log_file_name, files_read(state), input.get(),
-                                   output, streams.err);
+    settings.log_stream =
+        open_log(*settings.log_file_name, files_read(state), input.get(), output, streams.err);
   return 0;
 }
 
@@ -120,8 +118,7 @@ int finish_files(RunSettings& settings, OutputFile& output, const WordLoopStream
 
 }  // namespace
 
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams) {
+int process_words(ProgramState& state, FileDialogue& dialogue, const WordLoopStreams& streams) {
   const int workers = worker_count(state.settings.threads, state.settings.trace);
   if (workers == 1) {
     ResultCache cache(RESULT_CACHE_ENTRIES);
@@ -130,13 +127,13 @@ int process_words(ProgramState& state, FileDialogue& dialogue,
   FilePtr input;
   OutputFile output;
   if (const int status = open_files(state, dialogue, streams, input, output)) return status;
-  process_words_parallel(state, input.get(), input_shown(state.settings), output, streams,
-                         workers, state.settings.threads > 1);
+  process_words_parallel(state, input.get(), input_shown(state.settings), output, streams, workers,
+                         state.settings.threads > 1);
   return finish_files(state.settings, output, streams);
 }
 
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams, ResultCache& cache) {
+int process_words(ProgramState& state, FileDialogue& dialogue, const WordLoopStreams& streams,
+                  ResultCache& cache) {
   FilePtr input;
   OutputFile output;
   if (const int status = open_files(state, dialogue, streams, input, output)) return status;

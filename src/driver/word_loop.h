@@ -30,10 +30,9 @@ struct WordLoopStreams {
 // A failed output ends the program with status 1 when it is noticed.
 // Recognition results are kept in `cache` while the trace is off; a word
 // whose recognition wrote anything is never taken from it.
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams, ResultCache& cache);
+int process_words(ProgramState& state, FileDialogue& dialogue, const WordLoopStreams& streams,
+                  ResultCache& cache);
 // The same with a cache of RESULT_CACHE_ENTRIES entries.
-int process_words(ProgramState& state, FileDialogue& dialogue,
-                  const WordLoopStreams& streams);
+int process_words(ProgramState& state, FileDialogue& dialogue, const WordLoopStreams& streams);
 
 }  // namespace varno

@@ -26,8 +26,7 @@ namespace {
 
 // Appends a record named `name` unless the index knows the name already.
 template <class Record>
-std::int32_t find_or_append(std::vector<Record>& records, NameIndex& names,
-                            std::string_view name) {
+std::int32_t find_or_append(std::vector<Record>& records, NameIndex& names, std::string_view name) {
   const std::int32_t found = names.find(name);
   if (found != -1) return found;
   const auto added = static_cast<std::int32_t>(records.size());
@@ -74,9 +73,9 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
 }
 
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry) {
-  const auto run = std::upper_bound(
-      lexicon.entry_files.begin(), lexicon.entry_files.end(), entry,
-      [](std::int32_t e, const EntryFileRun& r) { return e < r.first_entry; });
+  const auto run =
+      std::upper_bound(lexicon.entry_files.begin(), lexicon.entry_files.end(), entry,
+                       [](std::int32_t e, const EntryFileRun& r) { return e < r.first_entry; });
   return run == lexicon.entry_files.begin() ? 0 : std::prev(run)->file;
 }
 

@@ -61,7 +61,7 @@ struct SectionBlock {
 
 struct LexiconSection {
   std::string name;
-  LetterTree tree;  // item() of a node: the head of its entry list
+  LetterTree tree;                   // item() of a node: the head of its entry list
   std::vector<SectionBlock> blocks;  // every LEXICON block that opened it, in file order
 };
 
@@ -78,7 +78,9 @@ class NameIndex {
  public:
   std::int32_t find(std::string_view name) const;
   void add(std::string_view name, std::int32_t index);  // keeps an earlier index
-  void clear() { std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>>().swap(map_); }
+  void clear() {
+    std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>>().swap(map_);
+  }
 
  private:
   struct Hash {
@@ -89,9 +91,9 @@ class NameIndex {
 };
 
 struct Lexicon {
-  std::vector<Alternation> alternations;  // in order of first appearance
-  std::vector<LexiconSection> sections;   // in order of first mention
-  std::vector<LexiconEntry> entries;      // in file order
+  std::vector<Alternation> alternations;      // in order of first appearance
+  std::vector<LexiconSection> sections;       // in order of first mention
+  std::vector<LexiconEntry> entries;          // in file order
   std::int32_t initial_section = NO_SECTION;  // "INITIAL", set by a successful load
   // The files read: the main file first, then one per INCLUDE, in order.
   std::vector<std::string> files;

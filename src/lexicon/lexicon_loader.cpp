@@ -112,8 +112,7 @@ class LexiconLoader {
   }
   // A message without a place, about the main file.
   void error_about_main(const MessageDef& def) {
-    report_message(err_, MessageKind::Error, def, std::nullopt, nullptr,
-                   main_->name.c_str());
+    report_message(err_, MessageKind::Error, def, std::nullopt, nullptr, main_->name.c_str());
   }
 
   // The name after ALTERNATION or LEXICON; reports `missing` when there is
@@ -292,9 +291,8 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     return false;
   }
   std::int32_t alternation = find_alternation(lexicon_, *continuation);
-  if (alternation == NO_ALTERNATION &&
-      !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
-        continuation->front() == rules_.boundary_symbol)) {
+  if (alternation == NO_ALTERNATION && !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
+                                         continuation->front() == rules_.boundary_symbol)) {
     error_here(lexicon_message(309), std::string(*continuation).c_str(), form.c_str());
     return false;
   }

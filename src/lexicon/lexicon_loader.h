@@ -24,12 +24,12 @@ namespace varno {
 // Every file is opened through `files`; a folder or a device is refused like
 // a file that cannot be opened. A UTF-8 load passes over a byte-order mark
 // at the start of each file and fails on invalid UTF-8 (ERROR 319).
-[[nodiscard]] bool load_lexicon(FileSystem& files, const std::string& file_name,
-                                Language& language, int comment_char, std::FILE* err,
-                                bool announce = true, Encoding encoding = Encoding::BYTES);
-// The same on the system's own files.
-[[nodiscard]] bool load_lexicon(const std::string& file_name, Language& language,
+[[nodiscard]] bool load_lexicon(FileSystem& files, const std::string& file_name, Language& language,
                                 int comment_char, std::FILE* err, bool announce = true,
+                                Encoding encoding = Encoding::BYTES);
+// The same on the system's own files.
+[[nodiscard]] bool load_lexicon(const std::string& file_name, Language& language, int comment_char,
+                                std::FILE* err, bool announce = true,
                                 Encoding encoding = Encoding::BYTES);
 
 }  // namespace varno

@@ -18,8 +18,8 @@ void put_number(std::FILE* out, long long n) {
   char digits[24];
   int at = sizeof digits;
   const bool negative = n < 0;
-  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(n)
-                                  : static_cast<unsigned long long>(n);
+  unsigned long long v =
+      negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   do {
     digits[--at] = static_cast<char>('0' + v % 10);
     v /= 10;
@@ -31,13 +31,20 @@ void put_number(std::FILE* out, long long n) {
 // The escape for a byte, or nullptr when the byte stands for itself.
 const char* escape_for(unsigned char c) {
   switch (c) {
-    case 8: return "\\b";
-    case 9: return "\\t";
-    case 10: return "\\n";
-    case 12: return "\\f";
-    case 13: return "\\r";
-    case '\\': return "\\\\";
-    default: return nullptr;
+    case 8:
+      return "\\b";
+    case 9:
+      return "\\t";
+    case 10:
+      return "\\n";
+    case 12:
+      return "\\f";
+    case 13:
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    default:
+      return nullptr;
   }
 }
 

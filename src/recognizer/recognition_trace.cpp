@@ -13,8 +13,8 @@ void trace_event(std::FILE* out, TraceEvent kind, std::string_view section,
   if (kind == TraceEvent::Entering) {
     std::fprintf(out, "        ENTERING LEXICON %.*s\n", length_of(section), section.data());
   } else {
-    std::fprintf(out, "        BACKING UP FROM LEXICON %.*s TO LEXICON %.*s\n",
-                 length_of(section), section.data(), length_of(second), second.data());
+    std::fprintf(out, "        BACKING UP FROM LEXICON %.*s TO LEXICON %.*s\n", length_of(section),
+                 section.data(), length_of(second), second.data());
   }
 }
 

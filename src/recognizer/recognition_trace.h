@@ -21,7 +21,6 @@ void trace_event_both(std::FILE* log, std::FILE* err, TraceEvent kind, std::stri
 
 // The line of a recorded analysis, with the lexical characters as matched
 // (NULL symbols included), to the log first and then to `err`.
-void trace_result(std::FILE* log, std::FILE* err, std::string_view lexical,
-                  std::string_view gloss);
+void trace_result(std::FILE* log, std::FILE* err, std::string_view lexical, std::string_view gloss);
 
 }  // namespace varno

@@ -54,8 +54,6 @@ inline constexpr MessageDef RULE_MESSAGES[] = {
     {245, "Invalid UTF-8 at column %d"},
 };
 
-consteval const MessageDef& rule_message(int number) {
-  return message_row(RULE_MESSAGES, number);
-}
+consteval const MessageDef& rule_message(int number) { return message_row(RULE_MESSAGES, number); }
 
 }  // namespace varno

@@ -37,7 +37,8 @@ struct RulesFile {
     }
     report_message(err, kind, def, line, file_name.c_str(), args...);
     if (kind == MessageKind::Error && encoding == Encoding::BYTES &&
-        (reader.starts_with_bom() || error_is_about_utf8(def.text, reader.physical_line(), args...)))
+        (reader.starts_with_bom() ||
+         error_is_about_utf8(def.text, reader.physical_line(), args...)))
       write_utf8_hint(err, file_name);
   }
   // ERROR 244 on the line too long, or ERROR 245 on the invalid UTF-8,
@@ -46,11 +47,11 @@ struct RulesFile {
     if (long_line_reported) return;
     long_line_reported = true;
     if (reader.line_too_long()) {
-      report_message(err, MessageKind::Error, rule_message(244), reader.line(),
-                     file_name.c_str(), static_cast<int>(MAX_LINE_BYTES));
+      report_message(err, MessageKind::Error, rule_message(244), reader.line(), file_name.c_str(),
+                     static_cast<int>(MAX_LINE_BYTES));
     } else {
-      report_message(err, MessageKind::Error, rule_message(245), reader.line(),
-                     file_name.c_str(), reader.invalid_utf8_column());
+      report_message(err, MessageKind::Error, rule_message(245), reader.line(), file_name.c_str(),
+                     reader.invalid_utf8_column());
     }
   }
   template <class... Args>

@@ -141,8 +141,7 @@ CaseMap::CaseMap(std::string_view special_lower, std::string_view special_upper)
   }
 }
 
-CaseMap::CaseMap(std::string_view special_lower, std::string_view special_upper,
-                 Encoding encoding)
+CaseMap::CaseMap(std::string_view special_lower, std::string_view special_upper, Encoding encoding)
     : CaseMap(encoding == Encoding::UTF8 ? std::string_view() : special_lower,
               encoding == Encoding::UTF8 ? std::string_view() : special_upper) {
   if (encoding != Encoding::UTF8) return;
@@ -176,8 +175,9 @@ CaseMap::CaseMap(std::string_view special_lower, std::string_view special_upper,
 
 std::uint8_t CaseMap::flags_of(char32_t c) const {
   if (c < 128) return flags_[c];
-  const auto it = std::lower_bound(paired_.begin(), paired_.end(), c,
-                                   [](const PairedChar& p, char32_t code) { return p.code < code; });
+  const auto it =
+      std::lower_bound(paired_.begin(), paired_.end(), c,
+                       [](const PairedChar& p, char32_t code) { return p.code < code; });
   if (it != paired_.end() && it->code == c) return it->flags;
   if (!is_cased(c)) return 0;
   return is_capital(c) ? LETTER | UPPER : LETTER;
@@ -185,14 +185,15 @@ std::uint8_t CaseMap::flags_of(char32_t c) const {
 
 char32_t CaseMap::lower_of(char32_t c) const {
   if (c < 128) return ascii_lower_[c];
-  const auto it = std::lower_bound(paired_.begin(), paired_.end(), c,
-                                   [](const PairedChar& p, char32_t code) { return p.code < code; });
+  const auto it =
+      std::lower_bound(paired_.begin(), paired_.end(), c,
+                       [](const PairedChar& p, char32_t code) { return p.code < code; });
   if (it != paired_.end() && it->code == c) return it->lower;
   return simple_lower(c);
 }
 
-std::int16_t CaseMap::fold_case_utf8(std::string& word, bool note_capitals,
-                                     bool mark_internal_caps, std::string& scratch) const {
+std::int16_t CaseMap::fold_case_utf8(std::string& word, bool note_capitals, bool mark_internal_caps,
+                                     std::string& scratch) const {
   if (!note_capitals) return 0;
   bool any_capital = false;
   for (std::size_t i = 0; i < word.size() && !any_capital;) {

@@ -25,8 +25,8 @@ void add_word_chars_utf8(std::string_view text, std::string& word_chars) {
 
 // A \format or \barchar field: only the first one counts, and an empty
 // one switches the character off (0).
-void set_char_once(std::string_view text, char32_t& target, int& seen,
-                   NoticeFormat<> seen_message, bool utf8, std::FILE* out) {
+void set_char_once(std::string_view text, char32_t& target, int& seen, NoticeFormat<> seen_message,
+                   bool utf8, std::FILE* out) {
   if (seen++ > 0) {
     notice(out, seen_message);
   } else if (text.empty()) {
@@ -157,13 +157,13 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         break;
       case 'N':
         add_marker_field(text, control.include_markers, control.exclude_markers,
-                         "Empty include field",
-                         "Ignoring include field following an exclude field", out);
+                         "Empty include field", "Ignoring include field following an exclude field",
+                         out);
         break;
       case 'X':
         add_marker_field(text, control.exclude_markers, control.include_markers,
-                         "Empty exclude field",
-                         "Ignoring exclude field following an include field", out);
+                         "Empty exclude field", "Ignoring exclude field following an include field",
+                         out);
         break;
       case 'C':
         if (std::optional<Change> change = parse_change(text, classes, out, control.encoding))
@@ -243,8 +243,8 @@ bool load_text_control(FileSystem& files, const std::string& name, int comment_c
     return false;
   }
   if (utf8 && reader.invalid_utf8_line() != 0) {
-    std::fprintf(failures, "\nVARNO: Invalid UTF-8 on line %d of %s\n",
-                 reader.invalid_utf8_line(), opened.c_str());
+    std::fprintf(failures, "\nVARNO: Invalid UTF-8 on line %d of %s\n", reader.invalid_utf8_line(),
+                 opened.c_str());
     return false;
   }
   if (record) {

@@ -42,8 +42,8 @@ struct TextControl {
   bool note_capitals = true;
   bool mark_internal_caps = true;
   // A byte value, or in a UTF-8 run a character.
-  char32_t format_marker = '\\';  // 0: no format markers
-  char32_t bar_char = '|';        // 0: no bar codes
+  char32_t format_marker = '\\';    // 0: no format markers
+  char32_t bar_char = '|';          // 0: no bar codes
   std::string bar_codes = "bcdef";  // in UTF-8, the characters' bytes in order
   std::int16_t ambiguity_marker = '%';
   std::int16_t decomposition_separator = '-';  // stored only; nothing consults it

@@ -15,7 +15,6 @@
 #include "textin/word_reader.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "common/text_scan.h"
@@ -173,8 +172,10 @@ void WordReader::note_invalid_byte() {
   long line = 1 + newlines_dropped_;
   for (std::size_t i = 0; i < pos_; ++i) line += buffer_[i] == '\n';
   // The front of the first block holds no input, only zero bytes.
-  std::fprintf(streams_.count, "\nVARNO: Warning -- invalid UTF-8 on line %ld of %s is kept as it "
-               "stands\n", line, streams_.input_name);
+  std::fprintf(streams_.count,
+               "\nVARNO: Warning -- invalid UTF-8 on line %ld of %s is kept as it "
+               "stands\n",
+               line, streams_.input_name);
 }
 
 int WordReader::get_utf8() {
@@ -210,7 +211,8 @@ template <bool U>
 bool WordReader::read_marker(std::string& format) {
   resume_ = Resume::LEADING;
   int n;
-  while ((n = get<U>()) != END && !(n < 128 && is_white(static_cast<char>(n))) && n != marker_char_) {
+  while ((n = get<U>()) != END && !(n < 128 && is_white(static_cast<char>(n))) &&
+         n != marker_char_) {
     if (full(format, width<U>(n))) {
       unget<U>();
       resume_ = Resume::MARKER;
@@ -264,7 +266,8 @@ template <bool U>
 bool WordReader::read_word(WordRecord& record) {
   std::string& format = record.format_text;
   switch (resume_) {
-    case Resume::LEADING: break;
+    case Resume::LEADING:
+      break;
     case Resume::MARKER:
       if (read_marker<U>(format)) return !format.empty();
       break;

@@ -237,10 +237,10 @@ class WordReader {
   // UTF-8: bytes 128 up are no characters of their own, so they have no
   // class here; wide_class looks at the characters from 128 up.
   std::array<std::uint8_t, 256> char_class_{};
-  std::vector<char32_t> wide_word_chars_;  // sorted \wfc additions from 128 up
-  std::vector<char32_t> wide_bar_codes_;   // sorted
+  std::vector<char32_t> wide_word_chars_;           // sorted \wfc additions from 128 up
+  std::vector<char32_t> wide_bar_codes_;            // sorted
   std::array<std::uint32_t, 2> last_length_{1, 1};  // of the last two characters read
-  long newlines_dropped_ = 0;  // in the bytes that left the buffer
+  long newlines_dropped_ = 0;                       // in the bytes that left the buffer
   bool invalid_noted_ = false;
   std::string fold_scratch_;
   NfcBuffer nfc_;

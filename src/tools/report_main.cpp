@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/file_handle.h"
+#include "common/file_name.h"
 #include "common/file_opener.h"
 #include "common/no_console.h"
 #include "driver/control_file.h"
-#include "common/file_name.h"
 #include "output/corpus_report.h"
 #include "output/database_diff.h"
 #include "output/database_reader.h"

@@ -46,10 +46,10 @@ TEST(Encoding, ErrorsAboutUtf8Text) {
                                   "SUBSET V a \xC3\xA4", "V", 0xA4));
   EXPECT_FALSE(error_is_about_utf8("Form contains character not in alphabet: %c", "k\xE4si",
                                    static_cast<char>('\xE4')));
-  EXPECT_FALSE(error_is_about_utf8("Form contains character not in alphabet: %c",
-                                   "k\xC3\xA4si", 'q'));
-  EXPECT_FALSE(error_is_about_utf8("Rule number %d, column %d pairs: %s:%s", "\xC3\xA4 b", 200,
-                                   195, "a", "b"));
+  EXPECT_FALSE(
+      error_is_about_utf8("Form contains character not in alphabet: %c", "k\xC3\xA4si", 'q'));
+  EXPECT_FALSE(error_is_about_utf8("Rule number %d, column %d pairs: %s:%s", "\xC3\xA4 b", 200, 195,
+                                   "a", "b"));
   EXPECT_TRUE(error_is_about_utf8("%03d%% of %s", "", 5, "\xF0\x90\x90\xA8"));
   EXPECT_FALSE(error_is_about_utf8("Expected ALPHABET keyword", "\xC3\xA4"));
 }
@@ -66,10 +66,9 @@ std::string read_tokens(const std::string& bytes, Encoding encoding) {
   while (std::optional<std::string_view> token = reader.next_token()) {
     out += std::string(*token) + " ";
   }
-  out += reader.invalid_utf8_column() != 0
-             ? "invalid@" + std::to_string(reader.line()) + ":" +
-                   std::to_string(reader.invalid_utf8_column())
-             : "EOF";
+  out += reader.invalid_utf8_column() != 0 ? "invalid@" + std::to_string(reader.line()) + ":" +
+                                                 std::to_string(reader.invalid_utf8_column())
+                                           : "EOF";
   if (reader.starts_with_bom()) out += " bom";
   return out;
 }
@@ -81,9 +80,15 @@ TEST(Encoding, TokenReaderChecksEveryLine) {
     std::string expected;
   };
   const Case cases[] = {
-      {"\xEF\xBB\xBF" "ALPHABET a\n", Encoding::UTF8, "ALPHABET a EOF bom"},
+      {"\xEF\xBB\xBF"
+       "ALPHABET a\n",
+       Encoding::UTF8, "ALPHABET a EOF bom"},
       // An 8-bit reader keeps the mark as part of the first token.
-      {"\xEF\xBB\xBF" "ALPHABET a\n", Encoding::BYTES, "\xEF\xBB\xBF" "ALPHABET a EOF bom"},
+      {"\xEF\xBB\xBF"
+       "ALPHABET a\n",
+       Encoding::BYTES,
+       "\xEF\xBB\xBF"
+       "ALPHABET a EOF bom"},
       // Only at the very start is it a mark.
       {"a \xEF\xBB\xBF\n", Encoding::UTF8, "a \xEF\xBB\xBF EOF"},
       {"\xC3\xA4 \xD0\xB4\n\xF0\x90\x90\xA8\n", Encoding::UTF8,
@@ -91,9 +96,9 @@ TEST(Encoding, TokenReaderChecksEveryLine) {
       // The column counts characters; the reading stops before the line.
       {"a b\n\xC3\xA4x\xE4 y\n", Encoding::UTF8, "a b invalid@2:3"},
       {"a\n; \xC3\xA4 \xFF\n", Encoding::UTF8, "a invalid@2:5"},
-      {"\xC0\xAF\n", Encoding::UTF8, "invalid@1:1"},          // overlong
-      {"x\xED\xA0\x80\n", Encoding::UTF8, "invalid@1:2"},     // surrogate
-      {"x\xF4\x90\x80\x80\n", Encoding::UTF8, "invalid@1:2"}, // above U+10FFFF
+      {"\xC0\xAF\n", Encoding::UTF8, "invalid@1:1"},           // overlong
+      {"x\xED\xA0\x80\n", Encoding::UTF8, "invalid@1:2"},      // surrogate
+      {"x\xF4\x90\x80\x80\n", Encoding::UTF8, "invalid@1:2"},  // above U+10FFFF
       {"\xEF\xBB\xBF\xE4\n", Encoding::UTF8, "invalid@1:1 bom"},
       {"a\n\xE4\n", Encoding::BYTES, "a \xE4 EOF"},
   };
@@ -143,14 +148,18 @@ TEST(Encoding, CommentCharacterOfSeveralBytes) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->bytes(), "R     a \n\0L       \xC2\xA8x\n\xC2\0\x18"s);
 
-  FilePtr rules = open_bytes("a \xC2\xA8\xC2\xA7" "b\n\xC2\xA7\nc\xC2\xA8\n");
+  FilePtr rules = open_bytes(
+      "a \xC2\xA8\xC2\xA7"
+      "b\n\xC2\xA7\nc\xC2\xA8\n");
   TokenReader tokens(rules.get(), 0xA7, Encoding::UTF8);
   std::string got;
   while (std::optional<std::string_view> token = tokens.next_token())
     got += std::string(*token) + "@" + std::to_string(tokens.line()) + " ";
   EXPECT_EQ(got, "a@1 \xC2\xA8@1 c\xC2\xA8@3 ");
   // In an 8-bit file the same value is one byte.
-  FilePtr bytes = open_bytes("a\xA7" "b\n");
+  FilePtr bytes = open_bytes(
+      "a\xA7"
+      "b\n");
   TokenReader byte_tokens(bytes.get(), 0xA7, Encoding::BYTES);
   EXPECT_EQ(byte_tokens.next_token(), "a");
 }
@@ -171,9 +180,11 @@ std::string load(const std::string& rules, const std::string& lexicon, const std
   CapturedStream err;
   Language language;
   std::string out;
-  out += load_rules(files, "x.rul", language.rules, ';', err.get(), false, encoding) ? "ok" : "failed";
+  out +=
+      load_rules(files, "x.rul", language.rules, ';', err.get(), false, encoding) ? "ok" : "failed";
   if (out == "ok") {
-    out += load_lexicon(files, "x.lex", language, ';', err.get(), false, encoding) ? " ok" : " failed";
+    out +=
+        load_lexicon(files, "x.lex", language, ';', err.get(), false, encoding) ? " ok" : " failed";
   }
   return out + err.contents();
 }
@@ -204,14 +215,17 @@ TEST(Encoding, EightBitErrorsAboutUtf8TextGiveAHint) {
   rules.replace(rules.find(" a b #\n a b"), 7, " \xC3\xA4 b #\n");
   EXPECT_EQ(load(rules, "", "", Encoding::BYTES),
             "failed\nERROR 236 on line 6 of x.rul:\n    Lexical character not in alphabet: "
-            "\xC3\xA4\n\n" + hint_rules);
+            "\xC3\xA4\n\n" +
+                hint_rules);
   // A byte of a multi-byte character in a form.
   EXPECT_EQ(load(RULES, "LEXICON INITIAL\nb\xC3\xA4 # \"x\"\n", "", Encoding::BYTES),
             "ok failed\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "
-            "alphabet: \xC3\n\n" + hint_lexicon);
+            "alphabet: \xC3\n\n" +
+                hint_lexicon);
   // A mark at the start of the file, whatever the error.
-  EXPECT_EQ(load("\xEF\xBB\xBF" + std::string(RULES), "", "", Encoding::BYTES),
-            "failed\nERROR 202 on line 1 of x.rul:\n    Expected ALPHABET keyword\n\n" + hint_rules);
+  EXPECT_EQ(
+      load("\xEF\xBB\xBF" + std::string(RULES), "", "", Encoding::BYTES),
+      "failed\nERROR 202 on line 1 of x.rul:\n    Expected ALPHABET keyword\n\n" + hint_rules);
   // A single byte from 0x80 up that is no UTF-8 gives no hint.
   EXPECT_EQ(load(RULES, "LEXICON INITIAL\nb\xE4 # \"x\"\n", "", Encoding::BYTES),
             "ok failed\nERROR 312 on line 2 of x.lex:\n    Form contains character not in "

@@ -11,18 +11,10 @@ TEST(MakeFileName, Cases) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {std::nullopt, "varno.ctl"},
-      {"mylang", "mylang.ctl"},
-      {"mylang.ctl", "mylang.ctl"},
-      {"mylang.txt", "mylang.txt"},
-      {"..\\lang", "..\\lang.ctl"},
-      {"../lang", "../lang.ctl"},
-      {"d.x\\lang", "d.x\\lang.ctl"},
-      {"d.x/lang", "d.x/lang.ctl"},
-      {"a\\b.c/d", "a\\b.c/d.ctl"},
-      {"a/b\\c.d", "a/b\\c.d"},
-      {"dir/", "dir/.ctl"},
-      {"", ".ctl"},
+      {std::nullopt, "varno.ctl"},    {"mylang", "mylang.ctl"},     {"mylang.ctl", "mylang.ctl"},
+      {"mylang.txt", "mylang.txt"},   {"..\\lang", "..\\lang.ctl"}, {"../lang", "../lang.ctl"},
+      {"d.x\\lang", "d.x\\lang.ctl"}, {"d.x/lang", "d.x/lang.ctl"}, {"a\\b.c/d", "a\\b.c/d.ctl"},
+      {"a/b\\c.d", "a/b\\c.d"},       {"dir/", "dir/.ctl"},         {"", ".ctl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("(none)"));

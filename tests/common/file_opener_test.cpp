@@ -198,9 +198,11 @@ TEST(Ufopen, DevicesAndReservedNamesAreNeverAskedAbout) {
     EXPECT_EQ(read_file(ordinary), "old");
     EXPECT_EQ(d.out.contents(), std::string("\n\"") + ordinary +
                                     "\" already exists.  Overwrite it? [n] \nCan't open output "
-                                    "file, " + ordinary + "\n\t\tRetry: ");
+                                    "file, " +
+                                    ordinary + "\n\t\tRetry: ");
   }
-  for (const char* reserved : {"NUL", "nul", "CON", "con"}) EXPECT_TRUE(is_reserved_device_name(reserved));
+  for (const char* reserved : {"NUL", "nul", "CON", "con"})
+    EXPECT_TRUE(is_reserved_device_name(reserved));
   for (const char* device : {"NUL", "nul", "/dev/null"}) {
     SCOPED_TRACE(device);
     Dialogue d({});

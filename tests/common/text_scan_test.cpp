@@ -48,7 +48,11 @@ TEST(CutToken, Cases) {
       {"  \t ", "", ""},
       {"abc \n", "abc", ""},
       {"\xe4\xf6\xff b", "\xe4\xf6\xff", "b"},
-      {"a\x85" "b c", "a\x85" "b", "c"},
+      {"a\x85"
+       "b c",
+       "a\x85"
+       "b",
+       "c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

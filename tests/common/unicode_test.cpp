@@ -1,12 +1,12 @@
 #include "common/unicode.h"
 
-#include "common/utf8.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "common/utf8.h"
 
 #ifdef VARNO_HAVE_UTF8PROC
 #include <utf8proc.h>
@@ -171,15 +171,15 @@ TEST_F(UnicodeTest, ToNfc) {
 TEST_F(UnicodeTest, NfcTextsAreReturnedUntouched) {
   const std::string texts[] = {
       "talo",
-      encoded({'p', 0xE4, 0xE4, 'l', 'l', 0xE4}),               // Finnish
-      encoded({0x130, 's', 't', 'a', 'n', 'b', 'u', 'l'}),      // Turkish capital dotted i
-      encoded({0x49A, 0x430, 0x437, 0x430, 0x49B}),             // Kazakh
-      encoded({0x3AC, 0x3BB, 0x3C6, 0x3B1}),                    // Greek with tonos
-      encoded({'V', 'i', 0x1EC7, 't'}),                         // Vietnamese
-      encoded({0x1C5, 'a', 'k'}),                               // title-case digraph
-      encoded({0x10400, 0x10428}),                              // Deseret
-      encoded({0xAC00, 0xAC01}),                                // Hangul syllables
-      encoded({0xE000, 0xF8FF}),                                // private use
+      encoded({'p', 0xE4, 0xE4, 'l', 'l', 0xE4}),           // Finnish
+      encoded({0x130, 's', 't', 'a', 'n', 'b', 'u', 'l'}),  // Turkish capital dotted i
+      encoded({0x49A, 0x430, 0x437, 0x430, 0x49B}),         // Kazakh
+      encoded({0x3AC, 0x3BB, 0x3C6, 0x3B1}),                // Greek with tonos
+      encoded({'V', 'i', 0x1EC7, 't'}),                     // Vietnamese
+      encoded({0x1C5, 'a', 'k'}),                           // title-case digraph
+      encoded({0x10400, 0x10428}),                          // Deseret
+      encoded({0xAC00, 0xAC01}),                            // Hangul syllables
+      encoded({0xE000, 0xF8FF}),                            // private use
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
@@ -211,7 +211,8 @@ TEST_F(UnicodeTest, WorkAreasAreReused) {
 
 #ifdef VARNO_HAVE_UTF8PROC
 
-std::string library_form(const std::string& text, utf8proc_uint8_t* (*normalise)(const utf8proc_uint8_t*)) {
+std::string library_form(const std::string& text,
+                         utf8proc_uint8_t* (*normalise)(const utf8proc_uint8_t*)) {
   utf8proc_uint8_t* result = normalise(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
   if (result == nullptr) return "(failed)";
   std::string out(reinterpret_cast<const char*>(result));

@@ -20,33 +20,33 @@ TEST(DecodeChar, Cases) {
       {std::string("\0", 1), 0, 1},
       {"\x7F", 0x7F, 1},
       {"\xC2\x80", 0x80, 2},
-      {"\xC3\xA4", 0xE4, 2},           // a with diaeresis
+      {"\xC3\xA4", 0xE4, 2},  // a with diaeresis
       {"\xDF\xBF", 0x7FF, 2},
       {"\xE0\xA0\x80", 0x800, 3},
-      {"\xE2\x82\xAC", 0x20AC, 3},     // euro sign
-      {"\xED\x9F\xBF", 0xD7FF, 3},     // just below the surrogates
-      {"\xEE\x80\x80", 0xE000, 3},     // just above them
-      {"\xEF\xBB\xBF", 0xFEFF, 3},     // byte-order mark
+      {"\xE2\x82\xAC", 0x20AC, 3},  // euro sign
+      {"\xED\x9F\xBF", 0xD7FF, 3},  // just below the surrogates
+      {"\xEE\x80\x80", 0xE000, 3},  // just above them
+      {"\xEF\xBB\xBF", 0xFEFF, 3},  // byte-order mark
       {"\xF0\x90\x80\x80", 0x10000, 4},
       {"\xF0\x90\x90\x80", 0x10400, 4},  // Deseret capital long i
       {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-      {"\xC3\xA4z", 0xE4, 2},          // the next byte is not taken
+      {"\xC3\xA4z", 0xE4, 2},  // the next byte is not taken
       // Invalid: the length passes over the maximal subpart.
-      {"\x80", INVALID_CHAR, 1},        // a lone continuation byte
+      {"\x80", INVALID_CHAR, 1},  // a lone continuation byte
       {"\xBF\x80", INVALID_CHAR, 1},
-      {"\xC0\x80", INVALID_CHAR, 1},    // overlong NUL
-      {"\xC1\xBF", INVALID_CHAR, 1},    // overlong 7F
-      {"\xE0\x80\x80", INVALID_CHAR, 1},  // overlong NUL in three bytes
-      {"\xE0\x9F\xBF", INVALID_CHAR, 1},  // overlong 7FF
-      {"\xED\xA0\x80", INVALID_CHAR, 1},  // surrogate D800
-      {"\xED\xBF\xBF", INVALID_CHAR, 1},  // surrogate DFFF
+      {"\xC0\x80", INVALID_CHAR, 1},          // overlong NUL
+      {"\xC1\xBF", INVALID_CHAR, 1},          // overlong 7F
+      {"\xE0\x80\x80", INVALID_CHAR, 1},      // overlong NUL in three bytes
+      {"\xE0\x9F\xBF", INVALID_CHAR, 1},      // overlong 7FF
+      {"\xED\xA0\x80", INVALID_CHAR, 1},      // surrogate D800
+      {"\xED\xBF\xBF", INVALID_CHAR, 1},      // surrogate DFFF
       {"\xF0\x8F\xBF\xBF", INVALID_CHAR, 1},  // overlong FFFF
       {"\xF4\x90\x80\x80", INVALID_CHAR, 1},  // 110000
       {"\xF5\x80\x80\x80", INVALID_CHAR, 1},
       {"\xF8\x88\x80\x80\x80", INVALID_CHAR, 1},  // the old five-byte form
       {"\xFE", INVALID_CHAR, 1},
       {"\xFF", INVALID_CHAR, 1},
-      {"\xC3", INVALID_CHAR, 1},        // cut short by the end
+      {"\xC3", INVALID_CHAR, 1},  // cut short by the end
       {"\xC3z", INVALID_CHAR, 1},
       {"\xE2\x82", INVALID_CHAR, 2},
       {"\xE2\x82z", INVALID_CHAR, 2},
@@ -180,9 +180,11 @@ TEST(FirstInvalid, Cases) {
       {"\xEF\xBB\xBFp\xC3\xA4iv\xC3\xA4", valid},  // byte-order mark and a word
       {"\xF0\x90\x90\x80\xF0\x90\x90\xA8", valid},
       {"\xFF", 0},
-      {"a\xC3", 1},                                 // cut short at the end
-      {"abcdefgh\xED\xA0\x80", 8},                  // surrogate after one block
-      {"abcdefghijklmnop" "q\xC0\x80", 17},         // overlong after two blocks
+      {"a\xC3", 1},                 // cut short at the end
+      {"abcdefgh\xED\xA0\x80", 8},  // surrogate after one block
+      {"abcdefghijklmnop"
+       "q\xC0\x80",
+       17},                                         // overlong after two blocks
       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\x80", 8},  // stray continuation byte
       {"p\xC3\xA4iv\xE4", 5},                       // a Latin-1 byte in UTF-8
   };
@@ -204,7 +206,7 @@ TEST(AsciiPrefix, Cases) {
       {"\xC3\xA4", 0},
       {"abcdefgh", 8},
       {"abcdefghijk\xC3\xA4xyz", 11},  // after one block of eight
-      {"abcdefg\xFFijklmnop", 7},       // inside the first block
+      {"abcdefg\xFFijklmnop", 7},      // inside the first block
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

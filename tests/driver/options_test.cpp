@@ -41,7 +41,8 @@ ScanResult scan(std::vector<std::string> args) {
   close(fds[1]);
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.messages.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    result.messages.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   return result;
 }
@@ -59,10 +60,8 @@ TEST(OptionScanner, Table) {
       {{"varno", "-c", "X"}, "c=X |3", ""},
       {{"varno", "-c"}, "? |2", "varno: option requires an argument -- c\n"},
       {{"varno", "-t", "-c"}, "t ? |3", "varno: option requires an argument -- c\n"},
-      {{"varno", "-z", "-q"}, "? ? |3",
-       "varno: illegal option -- z\nvarno: illegal option -- q\n"},
-      {{"varno", "-zq"}, "? ? |2",
-       "varno: illegal option -- z\nvarno: illegal option -- q\n"},
+      {{"varno", "-z", "-q"}, "? ? |3", "varno: illegal option -- z\nvarno: illegal option -- q\n"},
+      {{"varno", "-zq"}, "? ? |2", "varno: illegal option -- z\nvarno: illegal option -- q\n"},
       {{"varno", "-:"}, "? |2", "varno: illegal option -- :\n"},
       {{"varno", "-c", "-t"}, "c=-t |3", ""},
       {{"varno", "--", "-t"}, "|2", ""},
@@ -75,7 +74,8 @@ TEST(OptionScanner, Table) {
       // The long options only as a whole argument; H and V stand for them.
       {{"varno", "--help", "-t"}, "H t |3", ""},
       {{"varno", "-t", "--version"}, "t V |3", ""},
-      {{"varno", "--helpx"}, "? ? ? l=px |2",
+      {{"varno", "--helpx"},
+       "? ? ? l=px |2",
        "varno: illegal option -- -\nvarno: illegal option -- h\nvarno: illegal option -- e\n"},
       {{"varno", "-x", "--help"}, "x=--help |3", ""},
       {{"varno", "-f"}, "f |2", ""},
@@ -91,7 +91,7 @@ TEST(OptionScanner, Table) {
 }
 
 TEST(ParseOptions, FillsSettingsAndCountsErrors) {
-  std::vector<std::string> args = {"varno", "-tw",   "-c", "\xa4", "-x", "a", "-x",
+  std::vector<std::string> args = {"varno", "-tw",  "-c", "\xa4", "-x", "a",  "-x",
                                    "b",     "-iin", "-o", "out",  "-l", "log"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -132,8 +132,8 @@ TEST(ParseOptions, ThreadCount) {
     const char* value;
     int threads;  // 0: refused
   };
-  const Case cases[] = {{"1", 1},  {"16", 16}, {"8", 8},  {"08", 8}, {"0", 0},  {"17", 0},
-                        {"-2", 0}, {"4x", 0},  {"", 0},   {" 4", 0}, {"999999999999", 0}};
+  const Case cases[] = {{"1", 1},  {"16", 16}, {"8", 8}, {"08", 8}, {"0", 0},           {"17", 0},
+                        {"-2", 0}, {"4x", 0},  {"", 0},  {" 4", 0}, {"999999999999", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     std::vector<std::string> args = {"varno", "-j", c.value};

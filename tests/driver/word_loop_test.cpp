@@ -70,8 +70,7 @@ LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_
   LoopRun run;
   EXPECT_EQ(start_up(state, dialogue, out.get(), err.get()), 0) << err.contents();
   ResultCache cache(cache_entries);
-  run.status = process_words(state, dialogue, {out.get(), err.get(), true},
-                             cache);
+  run.status = process_words(state, dialogue, {out.get(), err.get(), true}, cache);
   state.settings.log_stream.reset();
   run.database = testing::read_file(folder + tag + ".db");
   run.log = testing::read_file(folder + tag + ".log");
@@ -83,8 +82,7 @@ LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
@@ -96,7 +94,8 @@ TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
   dir.write("lang.lex", LEXICON);
   dir.write("lang.tin", TEXT_CONTROL);
   dir.write("lang.ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
-                            "lang.lex\n\\textin " + folder + "lang.tin\n\\ach '+' '.'\n"
+                            "lang.lex\n\\textin " + folder +
+                            "lang.tin\n\\ach '+' '.'\n"
                             "\\dch '+' '-'\n");
   dir.write("text.txt", TEXT);
 

@@ -46,7 +46,8 @@ void expect_children_consecutive(const LetterTree& tree) {
   std::int32_t next = 1;
   for (std::int32_t node = 0; node < tree.node_count(); ++node) {
     for (std::size_t k = 0; k < tree.letters(node).size(); ++k) {
-      EXPECT_EQ(tree.child_at(node, static_cast<int>(k)), next++) << "node " << node << " child " << k;
+      EXPECT_EQ(tree.child_at(node, static_cast<int>(k)), next++)
+          << "node " << node << " child " << k;
     }
   }
   if (!tree.empty()) {

@@ -46,7 +46,8 @@ std::string entry_text(const Lexicon& lexicon, std::int32_t head) {
     const LexiconEntry& entry = lexicon.entries[e];
     if (!out.empty()) out += ",";
     out += entry.gloss + ">";
-    out += entry.continuation == NO_ALTERNATION ? "#" : lexicon.alternations[entry.continuation].name;
+    out +=
+        entry.continuation == NO_ALTERNATION ? "#" : lexicon.alternations[entry.continuation].name;
   }
   return out;
 }
@@ -146,7 +147,7 @@ TEST(LoadLexicon, ReopenedAlternationKeepsMemberOrderAndDuplicates) {
 // Every error, with its place, and the lexicon left empty after it.
 TEST(LoadLexicon, Errors) {
   struct Case {
-    const char* text;  // of main.lex
+    const char* text;      // of main.lex
     const char* messages;  // after the loading line
   };
   const Case cases[] = {
@@ -189,8 +190,7 @@ TEST(LoadLexicon, Errors) {
        "\nERROR 312 on line 2 of main.lex:\n    Form contains character not in alphabet: #\n\n"},
       {"LEXICON INITIAL\na\xff # /g/\n",
        "\nERROR 312 on line 2 of main.lex:\n    Form contains character not in alphabet: \xff\n\n"},
-      {"ALTERNATION A N\nLEXICON N\na # /g/\n",
-       "\nERROR 313:\n    INITIAL lexicon not found\n\n"},
+      {"ALTERNATION A N\nLEXICON N\na # /g/\n", "\nERROR 313:\n    INITIAL lexicon not found\n\n"},
       {"LEXICON INITIAL\nINCLUDE\n",
        "\nERROR 315 on line 3 of main.lex:\n    Missing INCLUDE filename\n\n"},
       {"LEXICON INITIAL\nINCLUDE nothere\n",
@@ -230,8 +230,8 @@ TEST(LoadLexicon, FilesThatCannotBeOpened) {
     // A lexicon from an earlier load is released as well.
     add_section(f.language.lexicon, "INITIAL");
     EXPECT_FALSE(f.load(name));
-    EXPECT_EQ(f.messages, std::string("\nERROR 300:\n    Lexicon file could not be opened: ") +
-                              name + "\n\n");
+    EXPECT_EQ(f.messages,
+              std::string("\nERROR 300:\n    Lexicon file could not be opened: ") + name + "\n\n");
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }
   for (const char* name : {"folder", "zero"}) {
@@ -273,8 +273,9 @@ TEST(LoadLexicon, OddBytesAndHugeLines) {
   // A NUL byte ends the text of its line; the rest of that line is not read.
   f.write("main.lex", std::string("LEXICON INITIAL\nab # /g/\0 junk\nb # /h\0/\n", 40));
   EXPECT_FALSE(f.load());
-  EXPECT_EQ(f.messages, std::string(kLoading) +
-                            "\nERROR 311 on line 3 of main.lex:\n    Invalid gloss element /h for b\n\n");
+  EXPECT_EQ(f.messages,
+            std::string(kLoading) +
+                "\nERROR 311 on line 3 of main.lex:\n    Invalid gloss element /h for b\n\n");
 
   // A form of 100,000 letters on a line of two megabytes: the whole form is
   // kept, the tree indexes its first MAX_FORM_LETTERS letters.
@@ -320,8 +321,8 @@ TEST(LoadLexicon, LineLongerThanTheBoundFailsTheLoad) {
     f.write("main.lex", c.main);
     f.write("inc.lex", c.included);
     EXPECT_FALSE(f.load());
-    EXPECT_EQ(f.messages, std::string(kLoading) + c.messages +
-                              "    Line longer than 16777216 bytes\n\n");
+    EXPECT_EQ(f.messages,
+              std::string(kLoading) + c.messages + "    Line longer than 16777216 bytes\n\n");
     EXPECT_TRUE(lexicon_is_empty(f.language.lexicon));
   }
   f.write("main.lex", "LEXICON INITIAL\na # /" + std::string(MAX_LINE_BYTES - 7, 'g') + "/");
@@ -422,7 +423,8 @@ TEST(LoadLexicon, MessagesNameTheFileBeingRead) {
       {"LEXICON INITIAL\nINCLUDE link\n", nullptr,
        "\nERROR 314 on line 2 of link.lex:\n    Cannot nest lexicon INCLUDE files\n\n"},
       {"LEXICON INITIAL\nINCLUDE d/\n", nullptr,
-       "\nERROR 316 on line 2 of main.lex:\n    Lexicon INCLUDE file could not be opened: d/.lex\n\n"},
+       "\nERROR 316 on line 2 of main.lex:\n    Lexicon INCLUDE file could not be opened: "
+       "d/.lex\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.main);

@@ -24,9 +24,9 @@ inline std::string dump_node(const LetterTree& tree, std::int32_t node,
   return out;
 }
 
-inline std::string dump_tree(const LetterTree& tree,
-                             const std::function<std::string(std::int32_t)>& item_text =
-                                 [](std::int32_t item) { return std::to_string(item); }) {
+inline std::string dump_tree(
+    const LetterTree& tree, const std::function<std::string(std::int32_t)>& item_text =
+                                [](std::int32_t item) { return std::to_string(item); }) {
   return tree.empty() ? "<empty>" : dump_node(tree, LetterTree::ROOT, item_text);
 }
 

@@ -27,9 +27,11 @@ TEST(AddResult, CopiesTheBuffersWithoutNullSymbolsAndTracesThemAsMatched) {
   };
   const Case cases[] = {
       {"ky0+0", "N.pl", '0', "ky+"},
-      {"000", "", '0', ""},          // all NULL: an empty form
-      {"ky0+", "N", 0, "ky0+"},      // no NULL declared: an exact copy
-      {"a\xff" "0", "g", '\xff', "a0"},  // a NULL symbol above 127
+      {"000", "", '0', ""},      // all NULL: an empty form
+      {"ky0+", "N", 0, "ky0+"},  // no NULL declared: an exact copy
+      {"a\xff"
+       "0",
+       "g", '\xff', "a0"},  // a NULL symbol above 127
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lexical);

@@ -111,7 +111,8 @@ class ReferenceSearch {
     for (std::int32_t e = tree.item(node); e != NO_ENTRY; e = lexicon_.entries[e].next_same_form) {
       const LexiconEntry& entry = lexicon_.entries[e];
       if (entry.continuation >= 0 && entry.continuation < lexicon_.alternation_count()) {
-        for (const std::int32_t member : lexicon_.alternations[entry.continuation].member_sections) {
+        for (const std::int32_t member :
+             lexicon_.alternations[entry.continuation].member_sections) {
           continued = true;
           const LexiconSection& target = lexicon_.sections[member];
           if (target.tree.empty()) {
@@ -235,7 +236,8 @@ Language random_language(std::mt19937& random) {
     for (int e = pick(5); e > 0; --e) {
       std::string form;
       for (int n = 1 + pick(3); n > 0; --n) form += "abc0"[pick(4)];
-      const std::string continuation = pick(3) == 0 ? "#" : "A" + std::to_string(pick(alternations));
+      const std::string continuation =
+          pick(3) == 0 ? "#" : "A" + std::to_string(pick(alternations));
       entries.push_back({form, continuation, name + form});
     }
     for (int e = pick(3); e > 0; --e) {

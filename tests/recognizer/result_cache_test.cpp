@@ -65,11 +65,11 @@ TEST(ResultCache, EvictsTheFirstEntryNotUsedSinceTheHandPassed) {
   ResultCache cache(2, AT_ONCE);
   cache.store("a", results_for("a"));
   cache.store("b", results_for("b"));
-  ASSERT_TRUE(found(cache, "a"));  // "a" gets a second round
-  cache.store("c", results_for("c"));   // so "b" goes
+  ASSERT_TRUE(found(cache, "a"));      // "a" gets a second round
+  cache.store("c", results_for("c"));  // so "b" goes
   EXPECT_FALSE(found(cache, "b"));
   EXPECT_TRUE(found(cache, "c"));
-  cache.store("d", results_for("d"));   // the hand cleared "a"'s mark in passing
+  cache.store("d", results_for("d"));  // the hand cleared "a"'s mark in passing
   EXPECT_FALSE(found(cache, "a"));
   EXPECT_TRUE(found(cache, "c"));
   EXPECT_TRUE(found(cache, "d"));

@@ -75,7 +75,9 @@ void add_entries(Lexicon& lexicon, const std::string& section,
   }
 }
 
-void finish_lexicon(Lexicon& lexicon) { lexicon.initial_section = find_section(lexicon, "INITIAL"); }
+void finish_lexicon(Lexicon& lexicon) {
+  lexicon.initial_section = find_section(lexicon, "INITIAL");
+}
 
 std::string dump_results(const RecognitionResults& results) {
   std::string out;

@@ -211,9 +211,8 @@ TEST(ConvertNumber, LikeTheLibraryButSaturating) {
   setrlimit(RLIMIT_AS, &limit);
   const testing::LoadResult result = load_text(text);
   const bool failed_with_201 =
-      !result.loaded &&
-      result.messages.find("E201@4 Unexpected end of rules file: reading RULE") !=
-          std::string::npos;
+      !result.loaded && result.messages.find("E201@4 Unexpected end of rules file: reading RULE") !=
+                            std::string::npos;
   std::exit(failed_with_201 ? 0 : 1);
 }
 

@@ -222,7 +222,8 @@ TEST(LoadRules, LineLongerThanTheBoundFailsTheLoad) {
       {"after the declarations", head + too_long + "\n", error},
       {"without a line feed, in a comment", head + ";" + too_long.substr(1), error},
       {"in the alphabet", "ALPHABET a\n\n\n\n" + too_long, error},
-      {"in a rule", head + "RULE \"r\" 1 1\n" + too_long, "E244@6 Line longer than 16777216 bytes\n"},
+      {"in a rule", head + "RULE \"r\" 1 1\n" + too_long,
+       "E244@6 Line longer than 16777216 bytes\n"},
   });
   const testing::LoadResult longest = load_text(head + std::string(MAX_LINE_BYTES, ' ') + "\n");
   EXPECT_TRUE(longest.loaded);

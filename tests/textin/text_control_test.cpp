@@ -188,8 +188,9 @@ TEST(TextControl, FileThatCannotBeOpened) {
     EXPECT_FALSE(load_text_control(files, name, ';', control, classes, dialogue,
                                    {notices.get(), messages.get()}));
     EXPECT_EQ(messages.contents(),
-              "\nCan't open input file, " + name + "\n\t\tRetry: "
-              "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n");
+              "\nCan't open input file, " + name +
+                  "\n\t\tRetry: "
+                  "\nUFOPEN-F-No answer could be read (no console)--no input file opened.\n");
     EXPECT_EQ(control.word_chars, LETTERS);
   }
 }

@@ -31,8 +31,8 @@ FilePtr stream_of(const std::string& bytes) {
 std::string dump(const WordRecord& r) {
   std::string s = "f[" + r.format_text + "]";
   if (r.has_word())
-    s += " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form +
-         "]";
+    s +=
+        " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form + "]";
   return s + " n[" + r.trailing_text + "]";
 }
 
@@ -82,7 +82,8 @@ class Utf8Text : public ::testing::Test {
 };
 
 TEST_F(Utf8Text, WordsAndCapitals) {
-  run({
+  run(
+      {
           {"letters of two, three and four bytes",
            "k\xC3\xA4si \xD0\x94\xD0\xBE\xD0\xBC \xE1\xBC\x80\xCE\xB2",
            {"f[] w[k\xC3\xA4si] c[0] a[k\xC3\xA4si] n[ ]",
@@ -106,11 +107,18 @@ TEST_F(Utf8Text, WordsAndCapitals) {
           {"a Deseret word (outside the Basic Multilingual Plane)",
            "\xF0\x90\x90\x80\xF0\x90\x90\xA8 \xF0\x90\x90\x80\xF0\x90\x90\x80",
            {"f[] w[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] c[1] a[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] n[ ]",
-            "f[] w[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] c[2] a[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] n[]"}},
+            "f[] w[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] c[2] a[\xF0\x90\x90\xA8\xF0\x90\x90\xA8] "
+            "n[]"}},
           {"a title-case digraph is a capital",
-           "\xC7\x85" "emal \xC7\x84" "EMAL",
-           {"f[] w[\xC7\x86" "emal] c[1] a[\xC7\x86" "emal] n[ ]",
-            "f[] w[\xC7\x86" "emal] c[2] a[\xC7\x86" "emal] n[]"}},
+           "\xC7\x85"
+           "emal \xC7\x84"
+           "EMAL",
+           {"f[] w[\xC7\x86"
+            "emal] c[1] a[\xC7\x86"
+            "emal] n[ ]",
+            "f[] w[\xC7\x86"
+            "emal] c[2] a[\xC7\x86"
+            "emal] n[]"}},
           {"byte-order mark, CRLF and tabs stay around the words",
            "\xEF\xBB\xBFOne\ttwo\r\n",
            {"f[\xEF\xBB\xBF] w[one] c[1] a[one] n[\t]", "f[] w[two] c[0] a[two] n[\r\n]"}},
@@ -130,8 +138,9 @@ TEST_F(Utf8Text, InvalidBytesStayInTheTextAroundTheWords) {
       "f[\xED\xA0\x80] w[x] c[0] a[x] n[]",
   };
   std::string warnings;
-  EXPECT_EQ(read_all("ab\xFF" "c\xC3 \nk\xC3\xA4\xE2\x82\n\xED\xA0\x80x", utf8_control(),
-                     &warnings),
+  EXPECT_EQ(read_all("ab\xFF"
+                     "c\xC3 \nk\xC3\xA4\xE2\x82\n\xED\xA0\x80x",
+                     utf8_control(), &warnings),
             expected);
   EXPECT_EQ(warnings,
             "\nVARNO: Warning -- invalid UTF-8 on line 1 of text.txt is kept as it stands\n");
@@ -155,7 +164,8 @@ TEST_F(Utf8Text, PairsReplaceTheDefaultMappingsOfTheirCharacters) {
         {"f[] w[\xC4\xB1\xC5\x9F\xC4\xB1k] c[2] a[\xC4\xB1\xC5\x9F\xC4\xB1k] n[ ]",
          "f[] w[istanbul] c[1] a[istanbul] n[ ]", "f[] w[\xC4\xB1rmak] c[1] a[\xC4\xB1rmak] n[]"}}},
       turkish);
-  run({{"the default mappings", "I\xC5\x9EIK \xC4\xB0stanbul",
+  run({{"the default mappings",
+        "I\xC5\x9EIK \xC4\xB0stanbul",
         {"f[] w[i\xC5\x9Fik] c[2] a[i\xC5\x9Fik] n[ ]", "f[] w[istanbul] c[1] a[istanbul] n[]"}}},
       utf8_control());
 }
