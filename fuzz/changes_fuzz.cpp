@@ -58,10 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every split of the text is a focus the environments are tried at,
         // in one pass as a change makes it; a fresh test at the ends must
         // agree with the pass's remembered cells.
+        // A UTF-8 run hands changes only valid text (words never hold an
+        // invalid byte, and the grammar files are checked), so the two
+        // matchers are held to agree on valid text alone.
+        const bool comparable = encoding == varno::Encoding::BYTES ||
+                                varno::first_invalid(text) == std::string_view::npos;
         matcher.start(environments, text, encoding);
         for (std::size_t at = 0; at <= text.size(); ++at) {
           const bool fits = matcher.matches(text.substr(0, at), at);
-          if (at == 0 || at == text.size()) {
+          if (comparable && (at == 0 || at == text.size())) {
             VARNO_FUZZ_CHECK(fits == varno::environments_match(text.substr(0, at), text.substr(at),
                                                                environments, encoding));
           }
