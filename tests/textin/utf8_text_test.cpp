@@ -15,26 +15,14 @@
 #include "textin/case_pairs.h"
 #include "textin/text_control.h"
 #include "textin/word_reader.h"
+#include "textin/word_record_dump.h"
 
 namespace varno {
 namespace {
 
 using testing::CapturedStream;
-
-FilePtr stream_of(const std::string& bytes) {
-  FilePtr f(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  std::rewind(f.get());
-  return f;
-}
-
-std::string dump(const WordRecord& r) {
-  std::string s = "f[" + r.format_text + "]";
-  if (r.has_word())
-    s +=
-        " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form + "]";
-  return s + " n[" + r.trailing_text + "]";
-}
+using testing::dump;
+using testing::stream_of;
 
 TextControl utf8_control(const std::string& lower = "", const std::string& upper = "") {
   TextControl control;

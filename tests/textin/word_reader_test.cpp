@@ -8,27 +8,14 @@
 
 #include "common/file_handle.h"
 #include "support/capture.h"
+#include "textin/word_record_dump.h"
 
 namespace varno {
 namespace {
 
 using testing::CapturedStream;
-
-FilePtr stream_of(const std::string& bytes) {
-  FilePtr f(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  std::rewind(f.get());
-  return f;
-}
-
-// A record as one line: f[format] w[word] c[code] n[trailing] a[analysis form].
-std::string dump(const WordRecord& r) {
-  std::string s = "f[" + r.format_text + "]";
-  if (r.has_word())
-    s +=
-        " w[" + r.word + "] c[" + std::to_string(r.capitalisation) + "] a[" + r.analysis_form + "]";
-  return s + " n[" + r.trailing_text + "]";
-}
+using testing::dump;
+using testing::stream_of;
 
 std::vector<WordRecord> read_records(const std::string& text, const TextControl& control,
                                      std::FILE* count = nullptr,
