@@ -27,8 +27,12 @@ std::int32_t LetterTree::make_path(std::string_view form, int limit) {
   std::int32_t node = ROOT;
   const std::size_t count = limit > 0 ? std::min(form.size(), static_cast<std::size_t>(limit)) : 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t next = child(node, form[i]);
-    node = next != NO_NODE ? next : add_child(node, form[i]);
+    // Most nodes have a child or two: a plain scan beats a call to find.
+    const LetterNode& n = nodes_[static_cast<std::size_t>(node)];
+    const char* letters = letters_.data() + n.first;
+    std::int32_t k = 0;
+    while (k < n.count && letters[k] != form[i]) ++k;
+    node = k < n.count ? child_at(node, k) : add_child(node, form[i]);
   }
   return node;
 }

@@ -69,7 +69,9 @@ class LexiconLoader {
         comment_char_(comment_char),
         encoding_(encoding),
         err_(err),
-        announce_(announce) {}
+        announce_(announce) {
+    for (unsigned c = 0; c < 256; ++c) form_symbol_[c] = rules_.is_form_symbol(static_cast<char>(c));
+  }
 
   // The whole load; false after an error (the caller empties the lexicon).
   bool load(const std::string& file_name);
@@ -140,6 +142,12 @@ class LexiconLoader {
   std::unique_ptr<SourceFile> main_;
   std::unique_ptr<SourceFile> included_;
   bool long_line_reported_ = false;
+  // The rule set's form symbols by byte, looked up for every letter of every form.
+  bool form_symbol_[256] = {};
+  // The continuation found last: entries of a section mostly share one, and
+  // an alternation keeps its index once it has one.
+  std::string last_continuation_;
+  std::int32_t last_alternation_ = NO_ALTERNATION;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
@@ -278,7 +286,7 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
 
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
   for (char c : form_token) {
-    if (!rules_.is_form_symbol(c)) {
+    if (!form_symbol_[static_cast<unsigned char>(c)]) {
       error_here(lexicon_message(312), c);
       return false;
     }
@@ -290,7 +298,14 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     error_here(lexicon_message(308), form.c_str());
     return false;
   }
-  std::int32_t alternation = find_alternation(lexicon_, *continuation);
+  std::int32_t alternation = last_alternation_;
+  if (alternation == NO_ALTERNATION || *continuation != last_continuation_) {
+    alternation = find_alternation(lexicon_, *continuation);
+    if (alternation != NO_ALTERNATION) {
+      last_continuation_ = *continuation;
+      last_alternation_ = alternation;
+    }
+  }
   if (alternation == NO_ALTERNATION && !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
                                          continuation->front() == rules_.boundary_symbol)) {
     error_here(lexicon_message(309), std::string(*continuation).c_str(), form.c_str());

@@ -13,6 +13,15 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) 
     letter_bits_[c] = std::uint64_t{1} << ((form_symbol[c] ? next_bit++ : c) & 63u);
   }
 
+  // Each section's nodes and its closing node, allocated once.
+  std::size_t total = 0;
+  for (const LexiconSection& section : lexicon.sections) {
+    if (!section.tree.empty()) total += static_cast<std::size_t>(section.tree.node_count()) + 1;
+  }
+  nodes_.reserve(total);
+  letters_.reserve(total);
+  roots_.reserve(lexicon.sections.size());
+
   std::vector<std::int32_t> order;  // tree nodes in breadth-first order
   std::vector<int> positions;       // a node's children in the order they are copied
   for (const LexiconSection& section : lexicon.sections) {
