@@ -140,7 +140,7 @@ int main(int argc, char* argv[]) {
   }
   std::setvbuf(output.get(), nullptr, _IOFBF, STREAM_BUFFER);
 
-  const char marker = static_cast<char>(control.ambiguity_marker);
+  const std::string marker = varno::ambiguity_marker_text(control);
   varno::WordReader reader(input.get(), control, {stderr, stdout, copy_failures});
   varno::WordRecord record;
   int dots = 0;

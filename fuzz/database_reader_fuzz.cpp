@@ -1,5 +1,6 @@
 // Fuzzes the reader of output databases, through the report and the diff.
-// The first input byte is the ambiguity marker; the rest is the database.
+// The first input byte is the ambiguity marker, or, when it is 0xFF, the
+// marker is the three-byte character U+2021; the rest is the database.
 // A database that reads to its end must compare equal to itself; one that
 // breaks must say so on a line of the input.
 #include <algorithm>
@@ -25,7 +26,8 @@ std::FILE* open_bytes(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return -1;
-  const char marker = static_cast<char>(data[0]);
+  const std::string_view marker =
+      data[0] == 0xFF ? std::string_view("\xE2\x80\xA1") : varno::fuzz::as_text(data, 1);
   const std::string_view bytes = varno::fuzz::as_text(data + 1, size - 1);
   const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
 

@@ -30,7 +30,8 @@ struct Field {
   bool has_value;  // something but white space follows the marker in the field
 };
 
-std::vector<Field> read_fields(std::FILE* in, int comment_char) {
+// `comment` is the comment character's bytes, empty for none.
+std::vector<Field> read_fields(std::FILE* in, std::string_view comment) {
   std::vector<Field> fields;
   std::string line;
   int number = 0;
@@ -40,8 +41,8 @@ std::vector<Field> read_fields(std::FILE* in, int comment_char) {
     if (c == EOF) break;
     ++number;
     for (; c != EOF && c != '\n'; c = std::getc(in)) line.push_back(static_cast<char>(c));
-    if (comment_char >= 0 && comment_char <= 255) {
-      const std::size_t cut = line.find(static_cast<char>(comment_char));
+    if (!comment.empty()) {
+      const std::size_t cut = line.find(comment);
       if (cut != std::string::npos) line.resize(cut);
     }
     if (line.empty() || line.front() != '\\') {
@@ -98,9 +99,12 @@ int edit_distance(std::string_view a, std::string_view b, int limit) {
 }
 
 Findings check_control_file(std::FILE* in, const std::string& file_name, int comment_char,
-                            const ControlFileKind& kind) {
+                            const ControlFileKind& kind, Encoding encoding) {
   Findings findings;
-  const std::vector<Field> fields = read_fields(in, comment_char);
+  std::string comment;
+  if (comment_char >= 0 && (encoding == Encoding::UTF8 || comment_char <= 255))
+    comment = character_text(static_cast<char32_t>(comment_char), encoding);
+  const std::vector<Field> fields = read_fields(in, comment);
   std::vector<int> counted(kind.once_count, 0);  // the line of the field that counts
   for (const Field& field : fields) {
     if (field.marker.empty() || is_comment_marker(field.marker) || field.marker == "encoding")

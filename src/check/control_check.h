@@ -7,6 +7,7 @@
 
 #include "check/finding.h"
 #include "common/code_table.h"
+#include "common/encoding.h"
 
 namespace varno {
 
@@ -38,9 +39,15 @@ const ControlFileKind& text_control_kind();
 // letters) away from one it holds, and every repeat of a field that counts
 // once. Comment fields (\co and markers beginning with "co") are never
 // reported, nor is \encoding. A field that belongs to the other control
-// file is reported as such.
+// file is reported as such. In a UTF-8 run `comment_char` is a character,
+// found only whole; in an 8-bit run it is a byte.
 Findings check_control_file(std::FILE* in, const std::string& file_name, int comment_char,
-                            const ControlFileKind& kind);
+                            const ControlFileKind& kind, Encoding encoding);
+// The same for an 8-bit run.
+inline Findings check_control_file(std::FILE* in, const std::string& file_name, int comment_char,
+                                   const ControlFileKind& kind) {
+  return check_control_file(in, file_name, comment_char, kind, Encoding::BYTES);
+}
 
 // The number of single-letter insertions, deletions, substitutions and
 // swaps of neighbours that turn `a` into `b`, or `limit` + 1 when it is more

@@ -11,6 +11,16 @@ std::optional<Encoding> encoding_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string character_text(char32_t character, Encoding encoding) {
+  std::string text;
+  if (encoding == Encoding::UTF8) {
+    append_char(text, character);
+  } else {
+    text.push_back(static_cast<char>(character));
+  }
+  return text;
+}
+
 bool is_multibyte_utf8(std::string_view token) {
   return !is_ascii(token) && first_invalid(token) == std::string_view::npos;
 }

@@ -19,6 +19,10 @@ enum class Encoding { BYTES, UTF8 };
 // "utf8"; nothing for any other text.
 std::optional<Encoding> encoding_named(std::string_view name);
 
+// The bytes that stand for one character of a run in `encoding`: the byte
+// `character` (below 256) of an 8-bit run, the UTF-8 form of a UTF-8 run's.
+std::string character_text(char32_t character, Encoding encoding);
+
 // True for a token that holds a character of more than one byte and is
 // valid UTF-8 throughout: what a UTF-8 file read as 8-bit shows.
 bool is_multibyte_utf8(std::string_view token);

@@ -142,7 +142,7 @@ class BatchWorker {
       : settings_(state.settings),
         shared_(shared),
         recognizer_(state.language, compiled.machine, compiled.trees),
-        marker_(static_cast<char>(state.text_control.ambiguity_marker)),
+        marker_(ambiguity_marker_text(state.text_control)),
         copy_failures_(copy_failures),
         log_(log) {}
 
@@ -155,7 +155,7 @@ class BatchWorker {
   ResultCache cache_{WORKER_CACHE_ENTRIES};
   RecognitionResults results_;
   ChangeScratch scratch_;
-  char marker_;
+  std::string marker_;
   bool copy_failures_;
   bool log_;
 };

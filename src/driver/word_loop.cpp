@@ -72,7 +72,7 @@ void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile&
                               const WordLoopStreams& streams, ResultCache& cache) {
   RunSettings& settings = state.settings;
   std::FILE* log = settings.log_stream.get();
-  const char marker = static_cast<char>(state.text_control.ambiguity_marker);
+  const std::string marker = ambiguity_marker_text(state.text_control);
   Recognizer recognizer(state.language);
   WordReader reader(input, state.text_control,
                     {streams.err, streams.out, streams.count_at_end, input_shown(settings)});

@@ -18,37 +18,39 @@ int field_position(std::string_view line) {
 
 // Cuts the strings of `text`, each closed by `marker`; false when the text
 // does not end with a marker.
-bool cut_closed_strings(std::string_view text, char marker, std::vector<std::string>& strings) {
+bool cut_closed_strings(std::string_view text, std::string_view marker,
+                        std::vector<std::string>& strings) {
   while (!text.empty()) {
     const std::size_t close = text.find(marker);
     if (close == std::string_view::npos) return false;
     strings.emplace_back(text.substr(0, close));
-    text.remove_prefix(close + 1);
+    text.remove_prefix(close + marker.size());
   }
   return true;
 }
 
 }  // namespace
 
-bool parse_result_notation(std::string_view text, char marker, std::vector<std::string>& strings,
-                           std::string& zero_word) {
+bool parse_result_notation(std::string_view text, std::string_view marker,
+                           std::vector<std::string>& strings, std::string& zero_word) {
   strings.clear();
   zero_word.clear();
-  if (text.empty() || text.front() != marker) {
+  if (!text.starts_with(marker)) {
     strings.emplace_back(text);
     return true;
   }
-  const std::size_t close = text.find(marker, 1);
-  if (close == std::string_view::npos || close == 1) return false;
-  const std::string_view digits = text.substr(1, close - 1);
+  const std::size_t open = marker.size();
+  const std::size_t close = text.find(marker, open);
+  if (close == std::string_view::npos || close == open) return false;
+  const std::string_view digits = text.substr(open, close - open);
   unsigned long count = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (error != std::errc() || end != digits.data() + digits.size()) return false;
-  const std::string_view rest = text.substr(close + 1);
+  const std::string_view rest = text.substr(close + marker.size());
   if (count == 0) {
-    // The word may hold the marker itself; only the last byte closes it.
-    if (rest.empty() || rest.back() != marker) return false;
-    zero_word = std::string(rest.substr(0, rest.size() - 1));
+    // The word may hold the marker itself; only the last one closes it.
+    if (!rest.ends_with(marker)) return false;
+    zero_word = std::string(rest.substr(0, rest.size() - marker.size()));
     return true;
   }
   if (count == 1 || !cut_closed_strings(rest, marker, strings)) return false;

@@ -41,16 +41,17 @@ struct DatabaseRecord {
 };
 
 // Parses a result notation (the text of an \a or \d line after "\a ") with
-// ambiguity marker `marker` into `strings` (for the zero form: no strings,
+// ambiguity marker `marker` (its bytes: one character, of one byte or, in a
+// UTF-8 database, of several) into `strings` (for the zero form: no strings,
 // and its word into `zero_word`). False when the text is not a well-formed
 // notation.
-bool parse_result_notation(std::string_view text, char marker, std::vector<std::string>& strings,
-                           std::string& zero_word);
+bool parse_result_notation(std::string_view text, std::string_view marker,
+                           std::vector<std::string>& strings, std::string& zero_word);
 
 class DatabaseReader {
  public:
   // Reads `in` (not owned; it stays open while the reader is used).
-  DatabaseReader(std::FILE* in, char marker) : in_(in), marker_(marker) {}
+  DatabaseReader(std::FILE* in, std::string_view marker) : in_(in), marker_(marker) {}
 
   enum class Status { RECORD, END, BROKEN };
 
@@ -67,7 +68,7 @@ class DatabaseReader {
   Status broken(int line, std::string text);
 
   std::FILE* in_;
-  char marker_;
+  std::string marker_;
   int line_ = 0;
   bool cut_off_ = false;  // the last line read ended without a line feed
   bool failed_ = false;

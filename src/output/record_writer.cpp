@@ -74,30 +74,30 @@ void write_escaped(std::FILE* out, std::string_view text) {
 
 void write_result_field(std::FILE* out, std::string_view field,
                         const std::vector<std::string>& strings, std::string_view word,
-                        char marker) {
+                        std::string_view marker) {
   put(out, field);
   if (strings.size() == 1) {
     put(out, strings.front());
   } else if (strings.empty()) {
-    put_char(out, marker);
+    put(out, marker);
     put_char(out, '0');
-    put_char(out, marker);
+    put(out, marker);
     put(out, word);
-    put_char(out, marker);
+    put(out, marker);
   } else {
-    put_char(out, marker);
+    put(out, marker);
     put_number(out, static_cast<long long>(strings.size()));
-    put_char(out, marker);
+    put(out, marker);
     for (const std::string& s : strings) {
       put(out, s);
-      put_char(out, marker);
+      put(out, marker);
     }
   }
   put_char(out, '\n');
 }
 
 void write_record(const WordRecord& record, std::FILE* out, bool write_word_field,
-                  char ambiguity_marker) {
+                  std::string_view ambiguity_marker) {
   write_result_field(out, "\\a ", record.analyses, record.word, ambiguity_marker);
   if (!record.decompositions.empty())
     write_result_field(out, "\\d ", record.decompositions, record.word, ambiguity_marker);
@@ -125,7 +125,7 @@ void write_record(const WordRecord& record, std::FILE* out, bool write_word_fiel
 }
 
 void dtbout(const WordRecord& record, OutputFile& output, bool write_word_field,
-            char ambiguity_marker, std::FILE* messages) {
+            std::string_view ambiguity_marker, std::FILE* messages) {
   write_record(record, output.stream(), write_word_field, ambiguity_marker);
   check_output_error(output, "DTBOUT", messages);
 }

@@ -17,14 +17,16 @@
 namespace varno {
 
 // Writes the record of one word to `out`.
+// `ambiguity_marker` is the marker's bytes: one in an 8-bit run, the
+// character's UTF-8 form in a UTF-8 run.
 void write_record(const WordRecord& record, std::FILE* out, bool write_word_field,
-                  char ambiguity_marker);
+                  std::string_view ambiguity_marker);
 
 // Writes the record of one word to `output`, then ends the program with
 // status 1 (after giving the output up) if its stream has failed.
 // `messages` receives the output-error message.
 void dtbout(const WordRecord& record, OutputFile& output, bool write_word_field,
-            char ambiguity_marker, std::FILE* messages);
+            std::string_view ambiguity_marker, std::FILE* messages);
 
 // Writes `text` with backspace, tab, line feed, form feed, carriage return
 // and backslash escaped. After an escaped line feed the text goes on on a new
@@ -36,6 +38,6 @@ void write_escaped(std::FILE* out, std::string_view text);
 // marker, n, marker, then each string followed by the marker. Ends the line.
 void write_result_field(std::FILE* out, std::string_view field,
                         const std::vector<std::string>& strings, std::string_view word,
-                        char marker);
+                        std::string_view marker);
 
 }  // namespace varno

@@ -38,15 +38,18 @@ void set_char_once(std::string_view text, char32_t& target, int& seen, NoticeFor
 
 // An \ambig or \dsc field: only the first one counts, and an empty one
 // leaves the character as it was.
-void set_once(std::string_view text, std::int16_t& target, int& seen,
-              NoticeFormat<char> empty_message, NoticeFormat<> seen_message, std::FILE* out) {
+void set_once(std::string_view text, char32_t& target, int& seen, Encoding encoding,
+              NoticeFormat<std::string_view> empty_message, NoticeFormat<> seen_message,
+              std::FILE* out) {
   if (text.empty()) {
-    report_notice(out, NoticeArea::SetupText, empty_message, static_cast<char>(target));
+    report_notice(out, NoticeArea::SetupText, empty_message,
+                  std::string_view(character_text(target, encoding)));
   }
   if (seen++ > 0) {
     notice(out, seen_message);
   } else if (!text.empty()) {
-    target = static_cast<unsigned char>(text.front());
+    target = encoding == Encoding::UTF8 ? decode_char(text, 0).code
+                                        : static_cast<unsigned char>(text.front());
   }
 }
 
@@ -192,13 +195,13 @@ void set_up_text_control(std::span<const RecordField> fields, TextControl& contr
         }
         break;
       case 'd':
-        set_once(text, control.ambiguity_marker, ambig_seen,
-                 "Empty ambiguity marker field - using '%c'",
+        set_once(text, control.ambiguity_marker, ambig_seen, control.encoding,
+                 "Empty ambiguity marker field - using '%s'",
                  "Ambiguity marker already seen - ignoring this one", out);
         break;
       case 'e':
-        set_once(text, control.decomposition_separator, dsc_seen,
-                 "Empty decomposition separator field - using '%c'",
+        set_once(text, control.decomposition_separator, dsc_seen, control.encoding,
+                 "Empty decomposition separator field - using '%s'",
                  "Decomposition separator already seen - ignoring this one", out);
         break;
       default:

@@ -45,14 +45,19 @@ struct TextControl {
   char32_t format_marker = '\\';    // 0: no format markers
   char32_t bar_char = '|';          // 0: no bar codes
   std::string bar_codes = "bcdef";  // in UTF-8, the characters' bytes in order
-  std::int16_t ambiguity_marker = '%';
-  std::int16_t decomposition_separator = '-';  // stored only; nothing consults it
+  char32_t ambiguity_marker = '%';
+  char32_t decomposition_separator = '-';  // stored only; nothing consults it
   // Markers with their backslash ("\\v"); at most one of the lists is
   // non-empty. Compared by exact equality.
   std::vector<std::string> include_markers;
   std::vector<std::string> exclude_markers;
   ChangeList text_changes;  // in file order; they refer into the run's classes
 };
+
+// The ambiguity marker as the bytes that the database holds.
+inline std::string ambiguity_marker_text(const TextControl& control) {
+  return character_text(control.ambiguity_marker, control.encoding);
+}
 
 // Where the loader writes: notices ("\nSETUP TEXT: ", "\nWarning: " and the
 // change and class notices) and the listings of the word-formation

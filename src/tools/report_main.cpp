@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
 #include "common/file_handle.h"
 #include "common/file_name.h"
 #include "common/file_opener.h"
 #include "common/no_console.h"
+#include "common/utf8.h"
 #include "driver/control_file.h"
 #include "output/corpus_report.h"
 #include "output/database_diff.h"
@@ -30,8 +32,9 @@ void usage() {
 }
 
 // The ambiguity marker of the run that control file `name` describes: its
-// text-input control file's \ambig, else '%'. Notices go to standard error.
-std::optional<char> marker_of(const std::string& name) {
+// text-input control file's \ambig, else '%', in the run's encoding. Notices
+// go to standard error.
+std::optional<std::string> marker_of(const std::string& name) {
   RunSettings settings;
   StringClassList classes;
   const std::string control = *make_file_name(name, std::nullopt, ".ctl");
@@ -40,6 +43,7 @@ std::optional<char> marker_of(const std::string& name) {
     return std::nullopt;
   }
   TextControl text_control;
+  text_control.encoding = settings.encoding;
   if (settings.text_control_file) {
     NoConsole console;
     FileDialogue dialogue{stdin, stderr, &console};
@@ -47,7 +51,7 @@ std::optional<char> marker_of(const std::string& name) {
                            classes, dialogue, {stderr, nullptr}))
       return std::nullopt;
   }
-  return static_cast<char>(text_control.ambiguity_marker);
+  return ambiguity_marker_text(text_control);
 }
 
 struct Database {
@@ -74,7 +78,7 @@ void report_broken(const std::string& name, int line, const std::string& text) {
   std::fprintf(stderr, "varno-report: %s:%d: %s\n", name.c_str(), line, text.c_str());
 }
 
-int report(const std::vector<std::string>& names, char marker, int top, bool tsv) {
+int report(const std::vector<std::string>& names, std::string_view marker, int top, bool tsv) {
   CorpusReport counts;
   for (const std::string& name : names) {
     std::optional<Database> db = open_database(name);
@@ -92,7 +96,8 @@ int report(const std::vector<std::string>& names, char marker, int top, bool tsv
   return 0;
 }
 
-int diff(const std::string& old_name, const std::string& new_name, char marker, bool tsv) {
+int diff(const std::string& old_name, const std::string& new_name, std::string_view marker,
+         bool tsv) {
   std::optional<Database> old_db = open_database(old_name);
   if (!old_db) return FAILED;
   std::optional<Database> new_db = open_database(new_name);
@@ -116,13 +121,19 @@ std::optional<int> count_of(const char* text) {
   return static_cast<int>(n);
 }
 
+// A -m argument: one byte, or one character of a UTF-8 database.
+bool is_one_character(std::string_view text) {
+  return text.size() == 1 ||
+         (is_multibyte_utf8(text) && decode_char(text, 0).length == text.size());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   int top = 10;
   bool tsv = false;
   bool diffing = false;
-  std::optional<char> marker;
+  std::optional<std::string> marker;
   std::optional<std::string> control;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
@@ -139,8 +150,8 @@ int main(int argc, char* argv[]) {
         return FAILED;
       }
       top = *n;
-    } else if (arg == "-m" && has_value && std::strlen(argv[i + 1]) == 1 && !control) {
-      marker = argv[++i][0];
+    } else if (arg == "-m" && has_value && is_one_character(argv[i + 1]) && !control) {
+      marker = argv[++i];
     } else if (arg == "-x" && has_value && !marker) {
       control = argv[++i];
     } else if (arg == "--") {
@@ -161,6 +172,6 @@ int main(int argc, char* argv[]) {
     marker = marker_of(*control);
     if (!marker) return FAILED;
   }
-  const char m = marker.value_or('%');
+  const std::string m = marker.value_or("%");
   return diffing ? diff(names[0], names[1], m, tsv) : report(names, m, top, tsv);
 }

@@ -22,5 +22,27 @@ TEST(EditDistance, CountsInsertionsDeletionsSubstitutionsAndSwaps) {
   }
 }
 
+// The comment character of a UTF-8 run is found only whole: a field whose
+// value is only a comment does not count, so a later one is not a repeat.
+// Read as 8-bit, the same byte ends the line after the first byte of U+00A7.
+TEST(CheckControlFile, CommentCharacterOfAUtf8Run) {
+  const std::string text = "\\rules \xC2\xA7 given later\n\\rules r.rul\n";
+  struct Case {
+    Encoding encoding;
+    std::size_t findings;
+  };
+  for (const Case c : {Case{Encoding::UTF8, 0}, Case{Encoding::BYTES, 1}}) {
+    SCOPED_TRACE(c.encoding == Encoding::UTF8 ? "UTF-8" : "8-bit");
+    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(in, nullptr);
+    const Findings found = check_control_file(in, "t.ctl", 0xA7, control_file_kind(), c.encoding);
+    std::fclose(in);
+    ASSERT_EQ(found.size(), c.findings);
+    if (c.findings == 1) {
+      EXPECT_EQ(found[0].text, "\\rules is given again; only the one on line 1 counts");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varno

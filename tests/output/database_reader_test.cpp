@@ -25,6 +25,13 @@ class ReadStream {
   std::FILE* file_;
 };
 
+// `text` with every % written as `marker`.
+std::string with_marker(std::string text, std::string_view marker) {
+  for (std::size_t at = 0; (at = text.find('%', at)) != std::string::npos; at += marker.size())
+    text.replace(at, 1, marker);
+  return text;
+}
+
 std::string escaped(const std::string& text) {
   testing::CapturedStream out;
   write_escaped(out.get(), text);
@@ -53,15 +60,25 @@ TEST(ParseResultNotation, Cases) {
       {"%%A%", false, {}, ""},
       {"%0%gato", false, {}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::vector<std::string> strings;
-    std::string zero_word;
-    ASSERT_EQ(parse_result_notation(c.text, '%', strings, zero_word), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(strings, c.strings);
-    EXPECT_EQ(zero_word, c.zero_word);
+  // The marker of a UTF-8 database may be of several bytes; a gloss may
+  // hold characters that share its first byte (U+00A2 and U+00A6).
+  for (const std::string_view marker : {"%", "\u00a6", "\u2021", "\U0001F52A"}) {
+    for (const Case& c : cases) {
+      const std::string text = with_marker(c.text, marker);
+      SCOPED_TRACE(text);
+      std::vector<std::string> strings;
+      std::string zero_word;
+      ASSERT_EQ(parse_result_notation(text, marker, strings, zero_word), c.ok);
+      if (!c.ok) continue;
+      EXPECT_EQ(strings, c.strings);
+      EXPECT_EQ(zero_word, with_marker(c.zero_word, marker));
+    }
   }
+  std::vector<std::string> strings;
+  std::string zero_word;
+  ASSERT_TRUE(parse_result_notation("\u00a62\u00a6\u00a2\u00a6x\u00a2\u00a6", "\u00a6", strings,
+                                    zero_word));
+  EXPECT_EQ(strings, (std::vector<std::string>{"\u00a2", "x\u00a2"}));
 }
 
 // Whatever the writer writes, the reader gives back.
@@ -81,18 +98,19 @@ TEST(DatabaseReader, ReadsWhatTheWriterWrites) {
   words[2].word = "zorba";
   words[2].trailing_text = "?\n  x";
   words[3].format_text = "\n";  // the text after the last word
-  for (const bool with_word : {false, true}) {
-    SCOPED_TRACE(with_word);
+  for (const auto& [with_word, marker] :
+       {std::pair(false, "#"), std::pair(true, "#"), std::pair(true, "\u2021")}) {
+    SCOPED_TRACE(std::string(with_word ? "with \\w, " : "") + marker);
     std::string database;
     std::vector<int> lines;  // where each record begins
     for (const WordRecord& w : words) {
       lines.push_back(1 + static_cast<int>(std::count(database.begin(), database.end(), '\n')));
       testing::CapturedStream out;
-      write_record(w, out.get(), with_word, '#');
+      write_record(w, out.get(), with_word, marker);
       database += out.contents();
     }
     ReadStream in(database);
-    DatabaseReader reader(in.get(), '#');
+    DatabaseReader reader(in.get(), marker);
     DatabaseRecord record;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const WordRecord& w = words[i];
@@ -136,7 +154,7 @@ TEST(DatabaseReader, BrokenDatabases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     ReadStream in(c.bytes);
-    DatabaseReader reader(in.get(), '%');
+    DatabaseReader reader(in.get(), "%");
     DatabaseRecord record;
     DatabaseReader::Status status;
     while ((status = reader.next(record)) == DatabaseReader::Status::RECORD) {

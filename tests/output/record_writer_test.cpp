@@ -37,16 +37,19 @@ TEST(WriteResultField, Notation) {
   struct Case {
     std::vector<std::string> strings;
     std::string word;
-    char marker;
+    std::string marker;
     std::string expected;
   };
   const Case cases[] = {
-      {{}, "gato", '%', "\\a %0%gato%\n"},
-      {{}, "", '%', "\\a %0%%\n"},
-      {{"N(cat)"}, "gato", '%', "\\a N(cat)\n"},
-      {{"A", "B"}, "w", '%', "\\a %2%A%B%\n"},
-      {{"A", "A", "C"}, "w", '#', "\\a #3#A#A#C#\n"},
-      {{}, "gato", '#', "\\a #0#gato#\n"},
+      {{}, "gato", "%", "\\a %0%gato%\n"},
+      {{}, "", "%", "\\a %0%%\n"},
+      {{"N(cat)"}, "gato", "%", "\\a N(cat)\n"},
+      {{"A", "B"}, "w", "%", "\\a %2%A%B%\n"},
+      {{"A", "A", "C"}, "w", "#", "\\a #3#A#A#C#\n"},
+      {{}, "gato", "#", "\\a #0#gato#\n"},
+      // A UTF-8 run's marker is written whole, whatever its length.
+      {{"A", "B"}, "w", "\u00a6", "\\a \u00a62\u00a6A\u00a6B\u00a6\n"},
+      {{}, "g\u00e4to", "\u2021", "\\a \u20210\u2021g\u00e4to\u2021\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -56,7 +59,7 @@ TEST(WriteResultField, Notation) {
   }
   std::vector<std::string> many(12, "x");
   testing::CapturedStream out;
-  write_result_field(out.get(), "\\d ", many, "w", '%');
+  write_result_field(out.get(), "\\d ", many, "w", "%");
   EXPECT_EQ(out.contents(), "\\d %12%x%x%x%x%x%x%x%x%x%x%x%x%\n");
 }
 

@@ -193,6 +193,41 @@ TEST_F(Utf8Text, FormatMarkerBarAndBarCodesAreCharacters) {
       control);
 }
 
+// \ambig and \dsc take one character of a UTF-8 run and one byte of an
+// 8-bit run, and the empty-field notice names the character whole.
+TEST(Utf8TextControl, AmbiguityMarkerAndSeparatorAreCharacters) {
+  const std::string ambig = " \xE2\x80\xA1";  // U+2021
+  const std::string dsc = " \xC2\xA6";        // U+00A6
+  const RecordField fields[] = {{'d', ambig}, {'e', dsc}, {'e', ""}};
+  struct Case {
+    Encoding encoding;
+    char32_t marker;
+    std::string marker_text;
+    char32_t separator;
+    std::string notices;
+  };
+  const Case cases[] = {
+      {Encoding::UTF8, U'\u2021', "\xE2\x80\xA1", U'\u00A6',
+       "\nSETUP TEXT: Empty decomposition separator field - using '\xC2\xA6'"
+       "\nSETUP TEXT: Decomposition separator already seen - ignoring this one"},
+      {Encoding::BYTES, 0xE2, "\xE2", 0xC2,
+       "\nSETUP TEXT: Empty decomposition separator field - using '\xC2'"
+       "\nSETUP TEXT: Decomposition separator already seen - ignoring this one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding == Encoding::UTF8 ? "UTF-8" : "8-bit");
+    TextControl control;
+    control.encoding = c.encoding;
+    StringClassList classes;
+    CapturedStream notices;
+    set_up_text_control(fields, control, classes, {notices.get(), nullptr});
+    EXPECT_EQ(control.ambiguity_marker, c.marker);
+    EXPECT_EQ(ambiguity_marker_text(control), c.marker_text);
+    EXPECT_EQ(control.decomposition_separator, c.separator);
+    EXPECT_EQ(notices.contents(), c.notices);
+  }
+}
+
 TEST_F(Utf8Text, TextControlFieldsAndListing) {
   TextControl control;
   control.encoding = Encoding::UTF8;

@@ -1,0 +1,4 @@
+\rules lang.rul
+\lexicon lang.lex
+\textin lang.tin
+\encoding UTF-8
