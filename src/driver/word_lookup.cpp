@@ -1,6 +1,7 @@
 #include "driver/word_lookup.h"
 
 #include "common/stream_write.h"
+#include "common/utf8.h"
 #include "driver/word_analysis.h"
 #include "recognizer/explaining_search.h"
 #include "textin/word_reader.h"
@@ -11,6 +12,7 @@ WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compil
                        bool explain, std::FILE* err)
     : state_(state),
       raw_(raw),
+      utf8_(state.text_control.encoding == Encoding::UTF8),
       err_(err),
       recognizer_(state.language, compiled.machine, compiled.trees),
       case_map_(state.text_control.special_lower, state.text_control.special_upper,
@@ -21,9 +23,35 @@ WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compil
 
 WordLookup::~WordLookup() = default;
 
+bool WordLookup::take_word(std::string_view word) {
+  if (!refused(word)) return true;
+  // Bytes that are no character would reach the text changes and the
+  // recognizer as broken characters: the word is refused whole, and shown
+  // so that the message itself is valid UTF-8.
+  std::string shown;
+  for (std::size_t i = 0; i < word.size();) {
+    const DecodedChar d = decode_char(word, i);
+    if (d.valid()) {
+      shown.append(word.substr(i, d.length));
+    } else {
+      for (std::size_t b = i; b < i + d.length; ++b) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(word[b]));
+        shown.append(hex);
+      }
+    }
+    i += d.length;
+  }
+  put_bytes(err_, "varno-lookup: the word \"");
+  put_bytes(err_, shown);
+  put_bytes(err_, "\" is not valid UTF-8; it is not analysed\n");
+  return false;
+}
+
 const WordRecord& WordLookup::analyse(std::string_view word) {
   record_.clear();
   record_.word.assign(word);
+  if (refused(word)) return record_;
   if (raw_) {
     record_.analysis_form = record_.word;
   } else {
@@ -40,6 +68,12 @@ const WordRecord& WordLookup::analyse(std::string_view word) {
 }
 
 void WordLookup::process(std::string_view word, std::FILE* out) {
+  if (!take_word(word)) {
+    write_fields(out, word, "+?");
+    if (explainer_) std::fputs("# the word is not valid UTF-8, so it is not analysed\n", out);
+    std::fputc('\n', out);
+    return;
+  }
   const WordRecord& record = analyse(word);
   if (record.analyses.empty()) write_fields(out, word, "+?");
   for (std::size_t n = 0; n < record.analyses.size(); ++n)

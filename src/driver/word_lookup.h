@@ -6,6 +6,9 @@
 //   WORD<TAB>ANALYSIS<TAB>DECOMPOSITION   one per result, in the recognizer's order
 //   WORD<TAB>+?                           when there is none
 // then, with the explanation on, "# " lines saying why, and an empty line.
+// In a UTF-8 run a word that is not valid UTF-8 is not analysed: it gets the
+// "+?" line, and one line on the message stream shows it with its invalid
+// bytes as \xNN escapes.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "changes/change.h"
 #include "common/unicode.h"
+#include "common/utf8.h"
 #include "driver/start_up.h"
 #include "driver/word_tool.h"
 #include "recognizer/recognizer.h"
@@ -33,12 +37,20 @@ class WordLookup final : public ItemTool {
 
   void process(std::string_view word, std::FILE* out) override;
 
-  // The analyses and decompositions of `word` (the record's lists).
+  // The analyses and decompositions of `word` (the record's lists); none
+  // for a word that is not valid UTF-8 in a UTF-8 run.
   const WordRecord& analyse(std::string_view word);
 
  private:
+  bool refused(std::string_view word) const {
+    return utf8_ && first_invalid(word) != std::string_view::npos;
+  }
+  // Whether `word` can be analysed; if not, says so on err_.
+  bool take_word(std::string_view word);
+
   const ProgramState& state_;
   bool raw_;
+  bool utf8_;
   std::FILE* err_;
   Recognizer recognizer_;
   CaseMap case_map_;
