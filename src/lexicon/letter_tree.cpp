@@ -37,6 +37,122 @@ std::int32_t LetterTree::make_path(std::string_view form, int limit) {
   return node;
 }
 
+std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_view> forms,
+                                                 int limit) {
+  std::vector<std::int32_t> ends(forms.size(), NO_NODE);
+  if (forms.empty()) return ends;
+  if (!empty()) {
+    for (std::size_t i = 0; i < forms.size(); ++i) ends[i] = make_path(forms[i], limit);
+    return ends;
+  }
+  // Level by level: the forms that reach a node are split by their next
+  // letter, in the order the letters first occur among them, and each part
+  // reaches one child. Nodes are thus made in breadth-first order, children
+  // in child order, which is what trim() would give; each form is looked at
+  // once per letter and no node is moved. The letters are copied together
+  // first, since the levels visit the forms out of file order.
+  const std::size_t depth_limit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+  std::string text;
+  std::size_t bound = 1;
+  for (const std::string_view form : forms) bound += std::min(form.size(), depth_limit);
+  text.reserve(bound);
+  // What is left of a form: its letters text[at .. end), and its index.
+  struct Reach {
+    std::uint32_t at;
+    std::uint32_t end;
+    std::int32_t form;
+  };
+  std::vector<Reach> group;  // the forms that reach the nodes of one level, node after node
+  group.reserve(forms.size());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const auto at = static_cast<std::uint32_t>(text.size());
+    text.append(forms[i].substr(0, std::min(forms[i].size(), depth_limit)));
+    group.push_back(Reach{at, static_cast<std::uint32_t>(text.size()), static_cast<std::int32_t>(i)});
+  }
+  nodes_.reserve(bound);
+  letters_.reserve(bound);
+  nodes_.emplace_back();
+  letters_.push_back('\0');  // letters_[0] stands for no node
+
+  // The forms of node level_first + k are group[bounds[k] .. bounds[k + 1]).
+  std::vector<std::int32_t> bounds{0, static_cast<std::int32_t>(forms.size())};
+  std::vector<Reach> next_group(forms.size());
+  std::vector<std::int32_t> next_bounds;
+  std::int32_t bucket_of[256];
+  std::fill(std::begin(bucket_of), std::end(bucket_of), -1);
+  unsigned char seen[256];
+  std::int32_t fill[256];
+  std::int32_t level_first = 0;
+  std::size_t level_forms = forms.size();
+  while (level_forms != 0) {
+    std::size_t next_forms = 0;
+    next_bounds.assign(1, 0);
+    const std::size_t level_count = bounds.size() - 1;
+    for (std::size_t k = 0; k < level_count; ++k) {
+      const auto node = level_first + static_cast<std::int32_t>(k);
+      const auto from = static_cast<std::size_t>(bounds[k]);
+      const auto to = static_cast<std::size_t>(bounds[k + 1]);
+      LetterNode& parent = nodes_[static_cast<std::size_t>(node)];
+      parent.first = static_cast<std::int32_t>(nodes_.size());
+      if (to - from == 1) {
+        // One form: most nodes, deep in the tree.
+        const Reach& r = group[from];
+        if (r.at == r.end) {
+          ends[static_cast<std::size_t>(r.form)] = node;
+        } else {
+          parent.count = parent.capacity = 1;
+          nodes_.emplace_back();
+          letters_.push_back(text[r.at]);
+          next_group[next_forms++] = Reach{r.at + 1, r.end, r.form};
+          next_bounds.push_back(static_cast<std::int32_t>(next_forms));
+        }
+        continue;
+      }
+      int distinct = 0;
+      for (std::size_t g = from; g < to; ++g) {
+        const Reach& r = group[g];
+        if (r.at == r.end) {
+          ends[static_cast<std::size_t>(r.form)] = node;
+          continue;
+        }
+        const auto c = static_cast<unsigned char>(text[r.at]);
+        if (bucket_of[c] < 0) {
+          bucket_of[c] = distinct;
+          seen[distinct] = c;
+          fill[distinct] = 0;
+          ++distinct;
+        }
+        ++fill[bucket_of[c]];
+      }
+      parent.count = parent.capacity = distinct;
+      // fill[b] becomes where the next form of part b goes in next_group.
+      for (int b = 0; b < distinct; ++b) {
+        const std::int32_t size = fill[b];
+        fill[b] = static_cast<std::int32_t>(next_forms);
+        next_forms += static_cast<std::size_t>(size);
+        next_bounds.push_back(static_cast<std::int32_t>(next_forms));
+        nodes_.emplace_back();
+        letters_.push_back(static_cast<char>(seen[b]));
+      }
+      for (std::size_t g = from; g < to; ++g) {
+        const Reach& r = group[g];
+        if (r.at == r.end) continue;
+        const auto c = static_cast<unsigned char>(text[r.at]);
+        next_group[static_cast<std::size_t>(fill[bucket_of[c]]++)] = Reach{r.at + 1, r.end, r.form};
+      }
+      for (int b = 0; b < distinct; ++b) bucket_of[seen[b]] = -1;
+    }
+    level_first += static_cast<std::int32_t>(level_count);
+    level_forms = next_forms;
+    group.swap(next_group);
+    bounds.swap(next_bounds);
+  }
+  nodes_.shrink_to_fit();
+  letters_.shrink_to_fit();
+  trimmed_ = true;
+  return ends;
+}
+
 std::int32_t LetterTree::add_child(std::int32_t parent, char letter) {
   if (trimmed_) untrim();
   const auto made = static_cast<std::int32_t>(nodes_.size());
@@ -68,6 +184,7 @@ void LetterTree::untrim() {
 }
 
 void LetterTree::trim() {
+  if (trimmed_) return;  // numbered and sized already
   if (nodes_.empty()) {
     *this = LetterTree{};
     return;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,18 @@ class LetterTree {
     node.item = merge(new_item, node.item);
   }
 
+  // Files every forms[i] with items[i], in that order, as insert_form would
+  // one by one; an empty tree is built level by level, already trimmed.
+  template <class Merge>
+  void insert_forms(std::span<const std::string_view> forms, std::span<const std::int32_t> items,
+                    Merge&& merge, int limit = MAX_FORM_LETTERS) {
+    const std::vector<std::int32_t> ends = make_paths(forms, limit);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      LetterNode& node = nodes_[static_cast<std::size_t>(ends[i])];
+      node.item = merge(items[i], node.item);
+    }
+  }
+
   // Numbers the nodes breadth-first, so that the children of a node are
   // consecutive nodes, and trims the arrays; done once a tree is complete.
   // Growing the tree afterwards stays correct.
@@ -86,6 +99,8 @@ class LetterTree {
 
  private:
   std::int32_t make_path(std::string_view form, int limit);
+  // The node of each form, made as make_path would.
+  std::vector<std::int32_t> make_paths(std::span<const std::string_view> forms, int limit);
   std::int32_t add_child(std::int32_t parent, char letter);
   void untrim();
 

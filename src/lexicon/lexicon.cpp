@@ -72,6 +72,18 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
   return entry;
 }
 
+void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries) {
+  std::vector<std::string_view> forms;
+  forms.reserve(entries.size());
+  for (const std::int32_t e : entries) forms.emplace_back(lexicon.entries[e].form);
+  lexicon.sections[section].tree.insert_forms(
+      forms, entries,
+      [&lexicon](std::int32_t added, std::int32_t head) {
+        return append_entry(lexicon, added, head);
+      },
+      MAX_FORM_LETTERS);
+}
+
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry) {
   const auto run =
       std::upper_bound(lexicon.entry_files.begin(), lexicon.entry_files.end(), entry,

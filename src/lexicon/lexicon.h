@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +129,11 @@ std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t hea
 // form (at most MAX_FORM_LETTERS letters deep). Returns the entry's index.
 std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss);
+
+// Files the entries `entries` (indices into lexicon.entries, in file order)
+// in the tree of section `section`, as add_entry would have one by one;
+// into an empty tree at once, which is then trimmed already.
+void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries);
 
 // The index into `files` of the file that entry `entry` was read from.
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);

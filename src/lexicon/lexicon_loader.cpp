@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/file_name.h"
 #include "common/file_system.h"
@@ -148,6 +149,8 @@ class LexiconLoader {
   // an alternation keeps its index once it has one.
   std::string last_continuation_;
   std::int32_t last_alternation_ = NO_ALTERNATION;
+  // By section, its entries read so far, in file order.
+  std::vector<std::vector<std::int32_t>> section_entries_;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
@@ -200,6 +203,13 @@ bool LexiconLoader::load(const std::string& file_name) {
   if (lexicon_.sections.empty()) {
     error_about_main(lexicon_message(305));
     return false;
+  }
+  // A tree made at once from all of its forms costs a fraction of one grown
+  // form by form and trimmed afterwards.
+  for (std::size_t section = 0; section < section_entries_.size(); ++section) {
+    if (section_entries_[section].empty()) continue;
+    file_entries(lexicon_, static_cast<std::int32_t>(section), section_entries_[section]);
+    std::vector<std::int32_t>().swap(section_entries_[section]);
   }
   trim_lexicon(lexicon_);
   lexicon_.initial_section = find_section(lexicon_, "INITIAL");
@@ -321,9 +331,15 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     error_here(lexicon_message(311), std::string(field).c_str(), form.c_str());
     return false;
   }
-  const std::int32_t entry = add_entry(lexicon_, section, std::move(form), alternation,
-                                       std::string(field.substr(1, close - 1)));
-  lexicon_.entries[entry].line = reader().line();
+  // Filed in the section's tree when the whole file is read.
+  if (section_entries_.size() <= static_cast<std::size_t>(section)) {
+    section_entries_.resize(static_cast<std::size_t>(section) + 1);
+  }
+  section_entries_[static_cast<std::size_t>(section)].push_back(
+      static_cast<std::int32_t>(lexicon_.entries.size()));
+  lexicon_.entries.push_back(LexiconEntry{NO_ENTRY, alternation,
+                                          std::string(field.substr(1, close - 1)), NO_ENTRY,
+                                          reader().line(), std::move(form)});
   return true;
 }
 

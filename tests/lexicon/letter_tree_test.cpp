@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexicon/tree_dump.h"
@@ -35,6 +37,37 @@ Filed file_forms(const std::vector<std::string>& forms, int limit = MAX_FORM_LET
     filed.tree.insert_form(form, item, JoinItems{&filed.texts}, limit);
   }
   return filed;
+}
+
+// The same forms filed with one insert_forms call.
+Filed file_forms_at_once(const std::vector<std::string>& forms, int limit = MAX_FORM_LETTERS) {
+  Filed filed;
+  std::vector<std::string_view> views(forms.begin(), forms.end());
+  std::vector<std::int32_t> items;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    items.push_back(static_cast<std::int32_t>(i));
+    filed.texts.push_back(std::to_string(i));
+  }
+  filed.tree.insert_forms(views, items, JoinItems{&filed.texts}, limit);
+  return filed;
+}
+
+// Node for node the same numbering, letters and data.
+void expect_same_nodes(const Filed& got, const Filed& want) {
+  ASSERT_EQ(got.tree.node_count(), want.tree.node_count());
+  for (std::int32_t node = 0; node < got.tree.node_count(); ++node) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    ASSERT_EQ(got.tree.letters(node), want.tree.letters(node));
+    for (std::size_t k = 0; k < got.tree.letters(node).size(); ++k) {
+      ASSERT_EQ(got.tree.child_at(node, static_cast<int>(k)),
+                want.tree.child_at(node, static_cast<int>(k)));
+    }
+    const std::int32_t item = got.tree.item(node);
+    ASSERT_EQ(item == NO_ITEM, want.tree.item(node) == NO_ITEM);
+    if (item != NO_ITEM) {
+      EXPECT_EQ(got.texts[item], want.texts[want.tree.item(node)]);
+    }
+  }
 }
 
 std::string dump_filed(const Filed& filed) {
@@ -172,6 +205,69 @@ TEST(LetterTree, DeepFormsNeitherOverflowTheStackNorPassTheLimit) {
   Filed unlimited = file_forms({deep}, 1 << 30);
   EXPECT_EQ(unlimited.tree.node_count(), 100001);
   EXPECT_EQ(unlimited.tree.item(unlimited.tree.find(deep)), 0);
+}
+
+TEST(LetterTree, FormsFiledAtOnceMakeTheTrimmedTreeOfFilingOneByOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> forms;
+    int limit = MAX_FORM_LETTERS;
+  };
+  std::vector<Case> cases = {
+      {"nothing", {}},
+      {"one form", {"abc"}},
+      {"a form inside another, both ways", {"ab", "a", "abc", "b", "ba"}},
+      {"equal forms keep their order", {"cat", "car", "ca", "dog", "cat", "ca"}},
+      {"children in order of first occurrence", {"zb", "ya", "za", "yb", "x"}},
+      {"the empty form files at the root", {"", "a", ""}},
+      {"the limit", {"abcd", "abce", "ab", "b"}, 2},
+      {"no letters at all", {"ab", "c"}, 0},
+  };
+  Case bytes{"every byte value under one node", {}};
+  for (int b = 255; b >= 0; --b) bytes.forms.push_back(std::string("q") + static_cast<char>(b));
+  cases.push_back(bytes);
+  // Shared prefixes, repeats and forms of every length, as in a word list.
+  Case many{"2,000 random forms over four letters", {}};
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string form;
+    for (int n = static_cast<int>(random() % 9); n >= 0; --n) form += "abcd"[random() % 4];
+    many.forms.push_back(form);
+  }
+  cases.push_back(many);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Filed one_by_one = file_forms(c.forms, c.limit);
+    one_by_one.tree.trim();
+    const Filed at_once = file_forms_at_once(c.forms, c.limit);
+    EXPECT_EQ(dump_filed(at_once), dump_filed(one_by_one));
+    expect_same_nodes(at_once, one_by_one);
+  }
+}
+
+TEST(LetterTree, FormsFiledAtOnceIntoAGrownTreeGoOnGrowingIt) {
+  Filed filed = file_forms({"ab", "c"});
+  filed.texts.insert(filed.texts.end(), {"2", "3"});
+  const std::vector<std::string_view> more = {"cx", "ab"};
+  const std::vector<std::int32_t> items = {2, 3};
+  filed.tree.insert_forms(more, items, JoinItems{&filed.texts});
+  EXPECT_EQ(dump_filed(filed), "a(b(=0+3))c(=1x(=2))");
+  // A trimmed tree, and one built at once, as well.
+  Filed built = file_forms_at_once({"ab", "c"});
+  built.texts.insert(built.texts.end(), {"2", "3"});
+  built.tree.insert_forms(more, items, JoinItems{&built.texts});
+  EXPECT_EQ(dump_filed(built), "a(b(=0+3))c(=1x(=2))");
+  built.tree.trim();
+  expect_children_consecutive(built.tree);
+  EXPECT_EQ(dump_filed(built), "a(b(=0+3))c(=1x(=2))");
+}
+
+TEST(LetterTree, DeepFormsFiledAtOnceStopAtTheLimit) {
+  const std::string deep(100000, 'a');
+  const Filed filed = file_forms_at_once({deep, deep.substr(0, 50000)});
+  EXPECT_EQ(filed.tree.node_count(), MAX_FORM_LETTERS + 1);
+  EXPECT_EQ(filed.tree.item(filed.tree.find(deep.substr(0, MAX_FORM_LETTERS))), 0);
+  EXPECT_EQ(filed.texts[0], "0+1");
 }
 
 }  // namespace
