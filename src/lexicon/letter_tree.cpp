@@ -52,10 +52,24 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   // once per letter and no node is moved. The letters are copied together
   // first, since the levels visit the forms out of file order.
   const std::size_t depth_limit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
-  std::string text;
+  // A form adds at most the nodes past its common prefix with the form
+  // before it: the exact count when the forms come sorted, as word lists do.
   std::size_t bound = 1;
-  for (const std::string_view form : forms) bound += std::min(form.size(), depth_limit);
-  text.reserve(bound);
+  std::size_t letter_count = 0;
+  std::string_view previous;
+  for (const std::string_view whole : forms) {
+    const std::string_view form = whole.substr(0, std::min(whole.size(), depth_limit));
+    const std::size_t shared =
+        static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), previous.begin(),
+                                               previous.end())
+                                     .first -
+                                 form.begin());
+    bound += form.size() - shared;
+    letter_count += form.size();
+    previous = form;
+  }
+  std::string text;
+  text.reserve(letter_count);
   // What is left of a form: its letters text[at .. end), and its index.
   struct Reach {
     std::uint32_t at;
@@ -147,8 +161,10 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
     group.swap(next_group);
     bounds.swap(next_bounds);
   }
-  nodes_.shrink_to_fit();
-  letters_.shrink_to_fit();
+  if (nodes_.size() != nodes_.capacity()) {
+    nodes_.shrink_to_fit();
+    letters_.shrink_to_fit();
+  }
   trimmed_ = true;
   return ends;
 }

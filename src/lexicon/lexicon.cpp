@@ -96,7 +96,11 @@ void trim_lexicon(Lexicon& lexicon) {
   for (Alternation& alternation : lexicon.alternations) alternation.member_sections.shrink_to_fit();
   lexicon.sections.shrink_to_fit();
   for (LexiconSection& section : lexicon.sections) section.tree.trim();
-  lexicon.entries.shrink_to_fit();
+  // The entries had room for a line each: what comments and other lines
+  // leave over is kept unless it is much, rather than copy every entry.
+  if (lexicon.entries.capacity() - lexicon.entries.size() > lexicon.entries.size() / 8) {
+    lexicon.entries.shrink_to_fit();
+  }
 }
 
 }  // namespace varno

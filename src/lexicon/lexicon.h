@@ -138,7 +138,8 @@ void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::i
 // The index into `files` of the file that entry `entry` was read from.
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);
 
-// Trims every array to its length once loading is complete.
+// Trims every array to its length once loading is complete; the entries
+// keep a spare room of up to an eighth of their number.
 void trim_lexicon(Lexicon& lexicon);
 
 }  // namespace varno

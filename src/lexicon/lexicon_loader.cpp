@@ -5,6 +5,9 @@
 // main file on the line after the one that named it.
 #include "lexicon/lexicon_loader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -45,6 +48,20 @@ BlockEnd block_end(std::optional<std::string_view> token) {
 
 bool is_keyword(std::optional<std::string_view> token) {
   return token && keyword_of(*token) != Keyword::NONE;
+}
+
+// The number of line feeds in `file`, read from its start and put back
+// there; 0, with nothing read, when the file cannot be read again.
+std::size_t line_feeds(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  std::size_t count = 0;
+  std::array<char, 65536> block;
+  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) != 0;) {
+    count += static_cast<std::size_t>(std::count(block.begin(), block.begin() + got, '\n'));
+  }
+  const bool back = std::fseek(file, 0, SEEK_SET) == 0;
+  std::clearerr(file);
+  return back ? count : 0;
 }
 
 struct SourceFile {
@@ -161,6 +178,9 @@ bool LexiconLoader::load(const std::string& file_name) {
     return false;
   }
   if (announce_) std::fprintf(err_, "Lexicon being loaded from %s\n", file_name.c_str());
+  // An entry takes a line at least: room for them all at once keeps a large
+  // lexicon from being copied as it grows.
+  lexicon_.entries.reserve(line_feeds(file.get()) + 1);
   main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_, encoding_, 0);
   lexicon_.files.push_back(file_name);
 
