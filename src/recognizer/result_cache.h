@@ -1,14 +1,17 @@
 // A bounded cache of recognition results keyed by the analysis form, so that
 // a word met again costs one hash lookup instead of a search.
 //
-// The cache holds a fixed number of entries in a ring of slots, evicted by
-// the clock rule: the hand passes over slots used since it last came by
-// (clearing their mark) and overwrites the first unused one. An entry is one
-// string: the form, then each result's lexical form and gloss, each led by
-// its length in one byte; entries longer than MAX_ENTRY_BYTES are not kept,
-// so the memory stays bounded by the capacity whatever the words. A slot
-// keeps its string's storage when it is overwritten, so a warm cache
-// allocates little.
+// The cache holds at most a fixed number of entries in a ring of slots,
+// evicted by the clock rule: the hand passes over slots used since it last
+// came by (clearing their mark) and overwrites the first unused one. An
+// entry is one string: the form, then each result's lexical form and gloss,
+// each led by its length in two bytes; entries longer than MAX_ENTRY_BYTES
+// are not kept, and while the entries' storage in all exceeds its budget
+// (AVERAGE_ENTRY_BYTES an entry of the capacity, and room for two of the
+// longest) the hand evicts more of them, releasing their storage, so the
+// memory stays bounded by the capacity whatever the words. A slot keeps its
+// string's storage when it is overwritten, so a warm cache allocates
+// little.
 //
 // Most words of a text are met once, and filing each of them would cost
 // more than the repeats save (and push the repeats out), so by default a
@@ -56,10 +59,15 @@ class ResultCache {
 
   std::size_t size() const { return used_; }
   std::size_t hits() const { return hits_; }
+  // The storage the entries hold in all, and its bound.
+  std::size_t bytes() const { return bytes_; }
+  std::size_t budget() const { return budget_; }
 
-  // The whole entry: the form and the strings of the results with one
-  // length byte each.
-  static constexpr std::size_t MAX_ENTRY_BYTES = 255;
+  // The whole entry: the form and the strings of the results with two
+  // length bytes each. A word of many analyses, whose search costs the
+  // most, easily needs several hundred.
+  static constexpr std::size_t MAX_ENTRY_BYTES = 4096;
+  static constexpr std::size_t AVERAGE_ENTRY_BYTES = 256;
 
  private:
   static constexpr std::uint32_t EMPTY = UINT32_MAX;
@@ -80,6 +88,11 @@ class ResultCache {
   // True when the form with this hash was offered before (or its tag
   // collides); otherwise notes it and returns false.
   bool seen_before(std::size_t hash);
+  // Moves the clock hand on by one slot.
+  void advance_hand() { hand_ = (hand_ + 1) % slots_.size(); }
+  // Evicts entries other than slots_[kept] until the storage is within the
+  // budget or no other entry is left.
+  void evict_over_budget(std::size_t kept);
 
   std::vector<Slot> slots_;
   // Open addressing with linear probing: slot numbers, EMPTY for none.
@@ -92,6 +105,8 @@ class ResultCache {
   std::size_t hand_ = 0;
   std::size_t used_ = 0;
   std::size_t hits_ = 0;
+  std::size_t bytes_ = 0;  // the heap storage of the slots' strings
+  std::size_t budget_ = 0;
 };
 
 }  // namespace varno

@@ -48,17 +48,49 @@ TEST(ResultCache, CapacityZeroHoldsNothing) {
 
 TEST(ResultCache, KeepsNoEntryLargerThanTheLimit) {
   ResultCache cache(4, AT_ONCE);
-  // The form, both strings and a length byte for each string.
-  const std::string form(ResultCache::MAX_ENTRY_BYTES / 2 - 1, 'a');
-  cache.store(form, {{form, "GG"}});  // one byte over
+  // The form, both strings and two length bytes for each string.
+  const std::string form(ResultCache::MAX_ENTRY_BYTES / 2 - 2, 'a');
+  cache.store(form, {{form, "G"}});  // one byte over
   EXPECT_FALSE(found(cache, form));
-  cache.store(form, {{form, "G"}});  // just fits
+  cache.store(form, {{form, ""}});  // just fits
   EXPECT_TRUE(found(cache, form));
-  // Lengths above 127 read back as lengths, not as negative bytes.
-  const std::string longest(ResultCache::MAX_ENTRY_BYTES - 3, 'c');
+  // Lengths above 127 and above 255 read back as lengths, not as negative
+  // or cut bytes.
+  const std::string longest(ResultCache::MAX_ENTRY_BYTES - 5, 'c');
   cache.store("c", {{longest, ""}});
   ASSERT_TRUE(found(cache, "c"));
   EXPECT_EQ(*found(cache, "c"), (RecognitionResults{{longest, ""}}));
+  const RecognitionResults middling = {{std::string(200, 'm'), std::string(300, 'M')}};
+  cache.store("m", middling);
+  ASSERT_TRUE(found(cache, "m"));
+  EXPECT_EQ(*found(cache, "m"), middling);
+}
+
+// Long entries fill the storage budget before the slots: the clock then
+// evicts more entries, and what stays still carries its own results.
+TEST(ResultCache, KeepsItsStorageWithinTheBudget) {
+  ResultCache cache(64, AT_ONCE);
+  const auto long_results = [](int i) {
+    return RecognitionResults{{std::string(900, static_cast<char>('a' + i % 26)), "G"},
+                              {"x", std::string(900, static_cast<char>('A' + i % 26))}};
+  };
+  for (int i = 0; i < 200; ++i) {
+    const std::string form = "w" + std::to_string(i);
+    cache.store(form, long_results(i));
+    ASSERT_LE(cache.bytes(), cache.budget()) << form;
+    ASSERT_TRUE(found(cache, form)) << form;
+  }
+  EXPECT_LT(cache.size(), 64u);
+  std::size_t held = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string form = "w" + std::to_string(i);
+    const auto results = found(cache, form);
+    if (!results) continue;
+    ++held;
+    EXPECT_EQ(*results, long_results(i)) << form;
+  }
+  EXPECT_EQ(held, cache.size());
+  EXPECT_GT(held, 8u);
 }
 
 TEST(ResultCache, EvictsTheFirstEntryNotUsedSinceTheHandPassed) {
