@@ -19,11 +19,14 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) 
     if (!section.tree.empty()) total += static_cast<std::size_t>(section.tree.node_count()) + 1;
   }
   nodes_.reserve(total);
-  letters_.reserve(total);
+  letters_.assign(total, '\0');
   roots_.reserve(lexicon.sections.size());
 
-  std::vector<std::int32_t> order;  // tree nodes in breadth-first order
-  std::vector<int> positions;       // a node's children in the order they are copied
+  // Writes by index, and sorts a node's few children in place: with a
+  // million nodes, the calls of a general sort and of string appends were
+  // most of the copy's time.
+  std::vector<std::int32_t> order;  // a section's tree nodes in breadth-first order
+  int positions[256];               // a node's children in the order they are copied
   for (const LexiconSection& section : lexicon.sections) {
     const LetterTree& tree = section.tree;
     if (tree.empty()) {
@@ -32,33 +35,42 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) 
     }
     const auto base = static_cast<std::int32_t>(nodes_.size());
     roots_.push_back(base);
-    order.assign(1, LetterTree::ROOT);
-    letters_.push_back('\0');
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    order.resize(static_cast<std::size_t>(tree.node_count()));
+    order[0] = LetterTree::ROOT;
+    std::size_t queued = 1;
+    for (std::size_t i = 0; i < queued; ++i) {
       const std::string_view letters = tree.letters(order[i]);
+      const int count = static_cast<int>(letters.size());
       std::uint64_t bits = 0;
       bool own = true;
-      positions.clear();
-      for (std::size_t k = 0; k < letters.size(); ++k) {
-        bits |= bit_of(letters[k]);
-        own = own && own_bit_[static_cast<unsigned char>(letters[k])];
-        positions.push_back(static_cast<int>(k));
+      for (int k = 0; k < count; ++k) {
+        const char letter = letters[static_cast<std::size_t>(k)];
+        bits |= bit_of(letter);
+        own = own && own_bit_[static_cast<unsigned char>(letter)];
+        positions[k] = k;
       }
       if (own) {
-        std::sort(positions.begin(), positions.end(), [&](int a, int b) {
-          return bit_of(letters[static_cast<std::size_t>(a)]) <
-                 bit_of(letters[static_cast<std::size_t>(b)]);
-        });
+        for (int k = 1; k < count; ++k) {
+          const int moved = positions[k];
+          const std::uint64_t moved_bit = bit_of(letters[static_cast<std::size_t>(moved)]);
+          int j = k;
+          for (; j > 0 && bit_of(letters[static_cast<std::size_t>(positions[j - 1])]) > moved_bit;
+               --j) {
+            positions[j] = positions[j - 1];
+          }
+          positions[j] = moved;
+        }
       }
-      const auto first = base + static_cast<std::int32_t>(order.size());
+      const auto first = base + static_cast<std::int32_t>(queued);
       nodes_.push_back(Node{bits, tree.item(order[i]), own ? first : ~first});
-      for (const int k : positions) {
-        order.push_back(tree.child_at(order[i], k));
-        letters_.push_back(letters[static_cast<std::size_t>(k)]);
+      for (int j = 0; j < count; ++j) {
+        const int k = positions[j];
+        order[queued] = tree.child_at(order[i], k);
+        letters_[static_cast<std::size_t>(base) + queued] = letters[static_cast<std::size_t>(k)];
+        ++queued;
       }
     }
-    nodes_.push_back(Node{0, NO_ITEM, base + static_cast<std::int32_t>(order.size())});
-    letters_.push_back('\0');
+    nodes_.push_back(Node{0, NO_ITEM, base + static_cast<std::int32_t>(queued)});
   }
 }
 
