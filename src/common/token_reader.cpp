@@ -121,16 +121,21 @@ std::optional<std::string_view> TokenReader::next_on_line(std::string_view delim
   if (!has_cursor_) return std::nullopt;
   // White space, the loaders' delimiters, is told by value: a search of the
   // delimiter string for every byte was most of a large lexicon's reading.
-  const bool white = delimiters == WHITESPACE;
-  const auto is_cut = [&](char c) { return white ? is_white(c) : is_delimiter(c, delimiters); };
   std::size_t start = 0;
-  while (start < cursor_.size() && is_cut(cursor_[start])) ++start;
+  std::size_t end = 0;
+  if (delimiters == WHITESPACE) {
+    while (start < cursor_.size() && is_white(cursor_[start])) ++start;
+    end = start;
+    while (end < cursor_.size() && !is_white(cursor_[end])) ++end;
+  } else {
+    while (start < cursor_.size() && is_delimiter(cursor_[start], delimiters)) ++start;
+    end = start;
+    while (end < cursor_.size() && !is_delimiter(cursor_[end], delimiters)) ++end;
+  }
   if (start == cursor_.size()) {
     cursor_ = cursor_.substr(start);
     return std::nullopt;
   }
-  std::size_t end = start;
-  while (end < cursor_.size() && !is_cut(cursor_[end])) ++end;
   const std::string_view token = cursor_.substr(start, end - start);
   // The delimiter that ends the token is consumed with it.
   cursor_ = cursor_.substr(end < cursor_.size() ? end + 1 : end);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -57,7 +58,14 @@ std::size_t line_feeds(std::FILE* file) {
   std::size_t count = 0;
   std::array<char, 65536> block;
   for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) != 0;) {
-    count += static_cast<std::size_t>(std::count(block.begin(), block.begin() + got, '\n'));
+    // memchr is the vector search; a byte loop here cost as much as the tree.
+    const char* end = block.data() + got;
+    for (const char* at = block.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) !=
+         nullptr;
+         ++at) {
+      ++count;
+    }
   }
   const bool back = std::fseek(file, 0, SEEK_SET) == 0;
   std::clearerr(file);
