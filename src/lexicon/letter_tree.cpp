@@ -52,41 +52,102 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   // once per letter and no node is moved. The letters are copied together
   // first, since the levels visit the forms out of file order.
   const std::size_t depth_limit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
-  // A form adds at most the nodes past its common prefix with the form
-  // before it: the exact count when the forms come sorted, as word lists do.
-  std::size_t bound = 1;
   std::size_t letter_count = 0;
-  std::string_view previous;
-  for (const std::string_view whole : forms) {
-    const std::string_view form = whole.substr(0, std::min(whole.size(), depth_limit));
-    const std::size_t shared =
-        static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), previous.begin(),
-                                               previous.end())
-                                     .first -
-                                 form.begin());
-    bound += form.size() - shared;
-    letter_count += form.size();
-    previous = form;
-  }
+  for (const std::string_view form : forms) letter_count += std::min(form.size(), depth_limit);
   std::string text;
   text.reserve(letter_count);
-  // What is left of a form: its letters text[at .. end), and its index.
+  // What is left of a form: its letters text[at .. end), and its index;
+  // its letters before `fresh` are those it shares with the form before it,
+  // and `node` is where it has got to.
   struct Reach {
     std::uint32_t at;
     std::uint32_t end;
+    std::uint32_t fresh;
     std::int32_t form;
+    std::int32_t node;
   };
   std::vector<Reach> group;  // the forms that reach the nodes of one level, node after node
   group.reserve(forms.size());
+  // A form adds at most the nodes past its common prefix with the form
+  // before it: the exact count when the forms come sorted, as word lists do.
+  std::size_t bound = 1;
+  bool sorted = true;
+  std::string_view previous;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const auto at = static_cast<std::uint32_t>(text.size());
     text.append(forms[i].substr(0, std::min(forms[i].size(), depth_limit)));
-    group.push_back(Reach{at, static_cast<std::uint32_t>(text.size()), static_cast<std::int32_t>(i)});
+    const std::string_view form = std::string_view(text).substr(at);
+    const auto shared = static_cast<std::size_t>(
+        std::mismatch(form.begin(), form.end(), previous.begin(), previous.end()).first -
+        form.begin());
+    bound += form.size() - shared;
+    if (shared < previous.size()) {
+      sorted = sorted && shared < form.size() &&
+               static_cast<unsigned char>(form[shared]) >
+                   static_cast<unsigned char>(previous[shared]);
+    }
+    previous = form;
+    group.push_back(Reach{at, static_cast<std::uint32_t>(text.size()),
+                          at + static_cast<std::uint32_t>(shared), static_cast<std::int32_t>(i),
+                          ROOT});
   }
   nodes_.reserve(bound);
   letters_.reserve(bound);
   nodes_.emplace_back();
   letters_.push_back('\0');  // letters_[0] stands for no node
+  if (sorted) {
+    // Sorted forms that share a prefix stand together, and the letters
+    // after it come in the order of their first occurrence, so one pass
+    // over the forms in file order makes each level: a form makes a node
+    // where its letter is past what it shares with the form before, and
+    // otherwise is where that form got to. A level's children follow
+    // their parents' order; the nodes of the level above then learn where
+    // their children start.
+    // Sorted, the forms make exactly `bound` nodes, so the arrays are sized
+    // at once (and one more, written past the last node but never counted)
+    // and a step takes no branch: a form's letter is written where the next
+    // node would go, and the count of nodes moves on only when it makes one;
+    // a form's end node is written at every level until it ends.
+    nodes_.resize(bound);
+    letters_.resize(bound, '\0');
+    std::size_t made = 1;
+    std::size_t level_begin = 0;
+    std::size_t active = 0;
+    for (const Reach& r : group) {
+      ends[static_cast<std::size_t>(r.form)] = ROOT;
+      group[active] = r;
+      active += r.at != r.end ? 1 : 0;
+    }
+    while (level_begin != made) {
+      const std::size_t level_end = made;
+      std::int32_t last = NO_NODE;
+      std::size_t kept = 0;
+      for (std::size_t g = 0; g < active; ++g) {
+        const Reach r = group[g];
+        std::int32_t node = last;
+        if (r.at >= r.fresh) {
+          letters_[made] = text[r.at];
+          ++nodes_[static_cast<std::size_t>(r.node)].count;
+          node = static_cast<std::int32_t>(made++);
+        }
+        last = node;
+        ends[static_cast<std::size_t>(r.form)] = node;
+        group[kept] = Reach{r.at + 1, r.end, r.fresh, r.form, node};
+        kept += r.at + 1 != r.end ? 1 : 0;
+      }
+      auto first = static_cast<std::int32_t>(level_end);
+      for (std::size_t n = level_begin; n < level_end; ++n) {
+        LetterNode& above = nodes_[n];
+        above.first = first;
+        above.capacity = above.count;
+        first += above.count;
+      }
+      level_begin = level_end;
+      active = kept;
+    }
+    trimmed_ = true;
+    return ends;
+  }
 
   // The forms of node level_first + k are group[bounds[k] .. bounds[k + 1]).
   std::vector<std::int32_t> bounds{0, static_cast<std::int32_t>(forms.size())};
@@ -117,7 +178,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
           parent.count = parent.capacity = 1;
           nodes_.emplace_back();
           letters_.push_back(text[r.at]);
-          next_group[next_forms++] = Reach{r.at + 1, r.end, r.form};
+          next_group[next_forms++] = Reach{r.at + 1, r.end, r.fresh, r.form, ROOT};
           next_bounds.push_back(static_cast<std::int32_t>(next_forms));
         }
         continue;
@@ -152,7 +213,8 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
         const Reach& r = group[g];
         if (r.at == r.end) continue;
         const auto c = static_cast<unsigned char>(text[r.at]);
-        next_group[static_cast<std::size_t>(fill[bucket_of[c]]++)] = Reach{r.at + 1, r.end, r.form};
+        next_group[static_cast<std::size_t>(fill[bucket_of[c]]++)] =
+              Reach{r.at + 1, r.end, r.fresh, r.form, ROOT};
       }
       for (int b = 0; b < distinct; ++b) bucket_of[seen[b]] = -1;
     }

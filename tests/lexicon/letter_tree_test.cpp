@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -223,8 +224,17 @@ TEST(LetterTree, FormsFiledAtOnceMakeTheTrimmedTreeOfFilingOneByOne) {
       {"the limit", {"abcd", "abce", "ab", "b"}, 2},
       {"no letters at all", {"ab", "c"}, 0},
   };
+  // Sorted lists, as word lists come, take another way: with repeats,
+  // forms inside others, the limit and bytes from 128 up (sorted unsigned).
+  cases.push_back({"sorted", {"", "a", "ab", "ab", "abc", "b", "ba", "bb", "c"}});
+  cases.push_back({"sorted repeats", {"a", "a", "a"}});
+  cases.push_back({"sorted past the limit", {"abc", "abd", "abd", "b"}, 2});
+  cases.push_back({"sorted high bytes", {"a\x7f", "a\x80", "a\x80z", "a\xff", "\xff"}});
   Case bytes{"every byte value under one node", {}};
   for (int b = 255; b >= 0; --b) bytes.forms.push_back(std::string("q") + static_cast<char>(b));
+  cases.push_back(bytes);
+  std::reverse(bytes.forms.begin(), bytes.forms.end());
+  bytes.what = "every byte value under one node, sorted";
   cases.push_back(bytes);
   // Shared prefixes, repeats and forms of every length, as in a word list.
   Case many{"2,000 random forms over four letters", {}};
@@ -234,6 +244,9 @@ TEST(LetterTree, FormsFiledAtOnceMakeTheTrimmedTreeOfFilingOneByOne) {
     for (int n = static_cast<int>(random() % 9); n >= 0; --n) form += "abcd"[random() % 4];
     many.forms.push_back(form);
   }
+  cases.push_back(many);
+  std::sort(many.forms.begin(), many.forms.end());
+  many.what = "2,000 random forms over four letters, sorted";
   cases.push_back(many);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
