@@ -50,7 +50,7 @@ void BM_LoadLargeLexicon(benchmark::State& state) {
   files.add_file("large.lex", make_lexicon_text());
   std::FILE* err = std::fopen("/dev/null", "w");
   varno::Language language;
-  language.rules.alphabet = LETTERS;
+  language.rules.alphabet = varno::decode_symbols(LETTERS, varno::Encoding::BYTES);
   language.rules.boundary_symbol = '#';
   for (auto _ : state) {
     if (!varno::load_lexicon(files, "large.lex", language, ';', err)) {

@@ -16,7 +16,7 @@ constexpr std::string_view INCLUDE_SEPARATOR = "\n----\n";
 
 varno::Language fixed_language() {
   varno::Language language;
-  language.rules.alphabet = "abcdefghijklmnopqrstuvwxyz\xe9";
+  language.rules.alphabet = U"abcdefghijklmnopqrstuvwxyz\xe9";
   language.rules.null_symbol = '0';
   language.rules.any_symbol = '@';
   language.rules.boundary_symbol = '#';

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     word = word.substr(0, MAX_WORD_LENGTH);
     recognizer.recognize(word, trace, out, out, results);
     for (const varno::RecognitionResult& result : results) {
-      for (char c : result.lexical_form) {
-        VARNO_FUZZ_CHECK(language.rules.alphabet.find(c) != std::string::npos);
+      for (const varno::Symbol c : language.rules.symbols_of(result.lexical_form)) {
+        VARNO_FUZZ_CHECK(language.rules.alphabet.find(c) != varno::SymbolString::npos);
       }
     }
   }

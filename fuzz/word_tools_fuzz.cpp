@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return line.starts_with("# the search was stopped") || line.ends_with(" levels");
     });
     if (!stopped) VARNO_FUZZ_CHECK(explainer.results() == results);
-    if (word.find(language.rules.null_symbol) != std::string_view::npos) continue;
+    const varno::RuleSet& rules = language.rules;
+    if (rules.symbols_of(word).find(rules.null_symbol) != varno::SymbolString::npos) continue;
     for (const varno::RecognitionResult& result : results) {
-      const varno::GenerationOutcome outcome = generator.generate(result.lexical_form, surfaces);
+      const varno::GenerationOutcome outcome =
+          generator.generate(rules.symbols_of(result.lexical_form), surfaces);
       if (outcome.insertions_cut || outcome.steps_cut) continue;
       VARNO_FUZZ_CHECK(std::find(surfaces.begin(), surfaces.end(), word) != surfaces.end());
     }

@@ -58,10 +58,12 @@ std::vector<std::string> split_tabs(const std::string& line) {
 bool rules_accept(const varno::Recognizer& recognizer, const varno::RuleSet& rules,
                   const std::string& lexical, const std::string& surface, std::FILE* err) {
   std::vector<std::int16_t> states = recognizer.start_states();
-  const char b = rules.boundary_symbol;
+  const varno::Symbol b = rules.boundary_symbol;
   if (recognizer.step_rules(b, b, states, err) != 0) return false;
   for (std::size_t i = 0; i < lexical.size(); ++i) {
-    if (recognizer.step_rules(lexical[i], surface[i], states, err) != 0) return false;
+    if (recognizer.step_rules(static_cast<unsigned char>(lexical[i]),
+                              static_cast<unsigned char>(surface[i]), states, err) != 0)
+      return false;
   }
   if (recognizer.step_rules(b, b, states, err) != 0) return false;
   return recognizer.check_final_states(states) == 0;
@@ -133,7 +135,7 @@ int main(int argc, char* argv[]) {
       if (f.size() != 4) continue;
       std::string decomposition;
       for (char c : f[1]) {
-        if (c != language.rules.null_symbol) decomposition += c;
+        if (static_cast<unsigned char>(c) != language.rules.null_symbol) decomposition += c;
       }
       expected[f[0]].insert({decomposition, f[3]});
       if (!rules_accept(recognizer, language.rules, f[1], f[2], messages.get())) {

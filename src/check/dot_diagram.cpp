@@ -122,8 +122,9 @@ void write_lexicon_diagram(std::FILE* out, const Language& language) {
     }
   }
   if (any_end) {
-    const char boundary[2] = {language.rules.boundary_symbol, '\0'};
-    std::fprintf(out, "  end [label=%s, shape=doublecircle];\n", quoted(boundary).c_str());
+    const Symbol boundary = language.rules.boundary_symbol;
+    std::fprintf(out, "  end [label=%s, shape=doublecircle];\n",
+                 quoted(boundary != 0 ? language.rules.text_of(boundary) : "").c_str());
   }
   std::fputs("}\n", out);
 }

@@ -16,4 +16,16 @@ std::string quoted_symbol(char c) {
   return code;
 }
 
+std::string quoted_symbol(Symbol c, Encoding encoding) {
+  if (encoding == Encoding::BYTES) return quoted_symbol(static_cast<char>(c));
+  if (c > 32 && c != 127 && !(c >= 0x80 && c < 0xA0)) {
+    std::string text = "'";
+    append_symbol(text, c, encoding);
+    return text + "'";
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, c < 0x80 ? "0x%02x" : "U+%04X", static_cast<unsigned>(c));
+  return code;
+}
+
 }  // namespace varno

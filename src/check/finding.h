@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/symbol.h"
+
 namespace varno {
 
 struct Finding {
@@ -22,5 +24,8 @@ void write_findings(std::FILE* out, const Findings& findings, const char* severi
 // `c` as a finding shows a symbol: 'c' for a printable byte, else its code
 // in hexadecimal (0x0d).
 std::string quoted_symbol(char c);
+// The same for a grammar symbol, written as text of `encoding`; a control
+// character is its code (0x.. below 256, U+.... above).
+std::string quoted_symbol(Symbol c, Encoding encoding);
 
 }  // namespace varno

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "check/rule_graph.h"
 
@@ -26,7 +28,7 @@ class RuleRunner {
       : words_((static_cast<std::size_t>(rule.state_count) + 64) / 64) {
     const std::vector<int> columns = deciding_columns(rule);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-      const auto lexical = static_cast<unsigned char>(rules.feasible_lexical[k]);
+      const Symbol lexical = rules.feasible_lexical[k];
       const bool insertion =
           rules.null_symbol != 0 && rules.feasible_lexical[k] == rules.null_symbol;
       for (int s = 1; s <= rule.state_count; ++s) {
@@ -47,10 +49,12 @@ class RuleRunner {
 
   // The states after letter `c` from `from`, with the insertions after it.
   // Returns false when none is left.
-  bool step(const StateSet& from, char c, StateSet& to) const {
+  bool step(const StateSet& from, Symbol c, StateSet& to) const {
     to.assign(words_, 0);
     bool any = false;
-    for (const Move& move : steps_[static_cast<unsigned char>(c)]) {
+    const auto moves = steps_.find(c);
+    if (moves == steps_.end()) return false;
+    for (const Move& move : moves->second) {
       if (has_bit(from, move.from)) {
         set_bit(to, move.to);
         any = true;
@@ -84,7 +88,7 @@ class RuleRunner {
   }
 
   std::size_t words_;
-  std::array<std::vector<Move>, 256> steps_;
+  std::unordered_map<Symbol, std::vector<Move>> steps_;  // by lexical letter
   std::vector<Move> insertions_;
   StateSet start_;
 };
@@ -93,8 +97,7 @@ class FormChecker {
  public:
   explicit FormChecker(const Language& language, Findings& findings)
       : rules_(language.rules), lexicon_(language.lexicon), findings_(findings) {
-    for (std::size_t k = 0; k < rules_.feasible_lexical.size(); ++k)
-      has_pair_[static_cast<unsigned char>(rules_.feasible_lexical[k])] = true;
+    has_pair_.insert(rules_.feasible_lexical.begin(), rules_.feasible_lexical.end());
   }
 
   void letters_without_pairs();
@@ -105,8 +108,8 @@ class FormChecker {
     findings_.push_back({lexicon_.files[static_cast<std::size_t>(entry_file(lexicon_, e))],
                          lexicon_.entries[e].line, std::move(text)});
   }
-  bool is_null(char c) const { return rules_.null_symbol != 0 && c == rules_.null_symbol; }
-  bool has_pair(char c) const { return has_pair_[static_cast<unsigned char>(c)]; }
+  bool is_null(Symbol c) const { return rules_.null_symbol != 0 && c == rules_.null_symbol; }
+  bool has_pair(Symbol c) const { return has_pair_.contains(c); }
   // Every entry filed at `node` or below it, in `section`'s tree.
   void entries_below(const LetterTree& tree, std::int32_t node,
                      std::vector<std::int32_t>& out) const;
@@ -114,33 +117,37 @@ class FormChecker {
   const RuleSet& rules_;
   const Lexicon& lexicon_;
   Findings& findings_;
-  std::array<bool, 256> has_pair_{};
+  std::unordered_set<Symbol> has_pair_;
 };
 
 void FormChecker::letters_without_pairs() {
-  std::array<std::int32_t, 256> first{};
-  first.fill(NO_ENTRY);
-  std::array<long long, 256> holders{};
+  // For each letter without a pair: the first entry that holds it, and how
+  // many entries do.
+  struct Holders {
+    std::int32_t first;
+    long long count;
+  };
+  std::unordered_map<Symbol, Holders> holders;
+  SymbolString form;
+  std::unordered_set<Symbol> counted;
   for (std::size_t e = 0; e < lexicon_.entries.size(); ++e) {
-    std::array<bool, 256> counted{};
-    for (char c : lexicon_.entries[e].form) {
-      const auto b = static_cast<unsigned char>(c);
-      if (is_null(c) || has_pair_[b] || counted[b]) continue;
-      counted[b] = true;
-      if (first[b] == NO_ENTRY) first[b] = static_cast<std::int32_t>(e);
-      ++holders[b];
+    decode_symbols(lexicon_.entries[e].form, rules_.encoding, form);
+    counted.clear();
+    for (const Symbol c : form) {
+      if (is_null(c) || has_pair(c) || !counted.insert(c).second) continue;
+      auto [at, added] = holders.try_emplace(c, Holders{static_cast<std::int32_t>(e), 0});
+      ++at->second.count;
     }
   }
-  std::vector<std::pair<std::int32_t, unsigned>> order;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (first[b] != NO_ENTRY) order.emplace_back(first[b], b);
-  }
+  std::vector<std::pair<std::int32_t, Symbol>> order;
+  for (const auto& [c, held] : holders) order.emplace_back(held.first, c);
   std::sort(order.begin(), order.end());
-  for (const auto& [e, b] : order) {
-    const std::string n = std::to_string(holders[b]);
-    add_at_entry(e, "the letter " + quoted_symbol(static_cast<char>(b)) + " of the form " +
+  for (const auto& [e, c] : order) {
+    const long long count = holders[c].count;
+    add_at_entry(e, "the letter " + quoted_symbol(c, rules_.encoding) + " of the form " +
                         lexicon_.entries[e].form + " is the lexical side of no feasible pair (" +
-                        n + (holders[b] == 1 ? " form holds it)" : " forms hold it)"));
+                        std::to_string(count) +
+                        (count == 1 ? " form holds it)" : " forms hold it)"));
   }
 }
 
@@ -178,12 +185,12 @@ void FormChecker::blocked_forms() {
         const std::size_t depth = frames.size() - 1;
         const std::int32_t node = frames.back().node;
         const int k = frames.back().next_child++;
-        const std::string_view letters = tree.letters(node);
+        const SymbolView letters = tree.letters(node);
         if (k == static_cast<int>(letters.size())) {
           frames.pop_back();
           continue;
         }
-        const char c = letters[static_cast<std::size_t>(k)];
+        const Symbol c = letters[static_cast<std::size_t>(k)];
         const std::int32_t child = tree.child_at(node, k);
         if (sets.size() < depth + 2) sets.resize(depth + 2);
         if (is_null(c)) {
@@ -198,8 +205,8 @@ void FormChecker::blocked_forms() {
             reported[static_cast<std::size_t>(e)] = true;
             found.emplace_back(e, "rule " + std::to_string(r + 1) + " (" + rule.name +
                                       ") can never accept the form " + lexicon_.entries[e].form +
-                                      ": it blocks at " + quoted_symbol(c) + " (letter " +
-                                      std::to_string(depth + 1) +
+                                      ": it blocks at " + quoted_symbol(c, rules_.encoding) +
+                                      " (letter " + std::to_string(depth + 1) +
                                       ") from every state it can reach");
           }
           continue;

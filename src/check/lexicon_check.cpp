@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace varno {
 
@@ -27,10 +28,10 @@ class LexiconChecker {
     }
     // The NULL symbol, and letters that may pair with the NULL surface symbol.
     if (rules_.null_symbol != 0) {
-      consumes_nothing_[static_cast<unsigned char>(rules_.null_symbol)] = true;
+      consumes_nothing_.insert(rules_.null_symbol);
       for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
         if (rules_.feasible_surface[k] == rules_.null_symbol)
-          consumes_nothing_[static_cast<unsigned char>(rules_.feasible_lexical[k])] = true;
+          consumes_nothing_.insert(rules_.feasible_lexical[k]);
       }
     }
   }
@@ -64,7 +65,7 @@ class LexiconChecker {
   const Lexicon& lexicon_;
   Findings& findings_;
   std::vector<std::vector<std::int32_t>> entries_of_;  // per section, in file order
-  std::array<bool, 256> consumes_nothing_{};           // per byte of a form
+  std::unordered_set<Symbol> consumes_nothing_;        // letters of a form
 };
 
 void LexiconChecker::unreachable_sections() {
@@ -163,8 +164,8 @@ void LexiconChecker::repeated_entries() {
 }
 
 bool LexiconChecker::consumes_nothing(const std::string& form) const {
-  for (char c : form) {
-    if (!consumes_nothing_[static_cast<unsigned char>(c)]) return false;
+  for (const Symbol c : rules_.symbols_of(form)) {
+    if (!consumes_nothing_.contains(c)) return false;
   }
   return true;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/messages.h"
+
 namespace varno {
 
 enum class Encoding { BYTES, UTF8 };
@@ -49,6 +51,10 @@ struct MessageArg {
 };
 inline MessageArg message_arg(int number) { return {false, number, nullptr}; }
 inline MessageArg message_arg(const char* text) { return {true, 0, text}; }
+// An 8-bit run's symbol text is the one byte a %c would print.
+inline MessageArg message_arg(const SymbolText& symbol) {
+  return {false, static_cast<unsigned char>(symbol.text[0]), nullptr};
+}
 bool args_about_utf8(const char* format, std::string_view line, const MessageArg* args,
                      std::size_t count);
 

@@ -46,6 +46,20 @@ void write_message_text_with(std::FILE* out, const char* text, ...) {
   va_end(args);
 }
 
+std::string text_conversions(const char* format, const bool* as_text, std::size_t count) {
+  std::string text(format);
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < text.size() && next < count; ++at) {
+    if (text[at] != '%') continue;
+    ++at;
+    if (at < text.size() && text[at] == '%') continue;
+    while (at < text.size() && (text[at] == '-' || (text[at] >= '0' && text[at] <= '9'))) ++at;
+    if (at == text.size()) break;
+    if (as_text[next++] && text[at] == 'c') text[at] = 's';
+  }
+  return text;
+}
+
 }  // namespace detail
 
 void die_out_of_memory() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace varno {
 
@@ -43,16 +44,32 @@ consteval const MessageDef& common_message(int number) {
   return message_row(COMMON_MESSAGES, number);
 }
 
+// A character given as its text for a %c conversion, which then prints the
+// text: one byte in an 8-bit run (the same byte %c would print), a UTF-8
+// sequence in a UTF-8 run.
+struct SymbolText {
+  char text[8];
+};
+
 // What the printer formats: a number or a character (%d, %c) and a C
 // string (%s). Anything else, a std::string or a size, does not build.
 template <class T>
 concept MessageArgument = std::same_as<T, int> || std::same_as<T, char> ||
-    std::same_as<T, unsigned char> || std::same_as<T, const char*>;
+    std::same_as<T, unsigned char> || std::same_as<T, const char*> || std::same_as<T, SymbolText>;
 
 namespace detail {
 void report_message_with(std::FILE* out, MessageKind kind, const MessageDef& def,
                          std::optional<int> line, const char* file, ...);
 void write_message_text_with(std::FILE* out, const char* text, ...);
+// `format` with its conversion n turned from %c into %s where `as_text[n]`.
+std::string text_conversions(const char* format, const bool* as_text, std::size_t count);
+template <class T>
+T pass(T value) {
+  return value;
+}
+inline const char* pass(const SymbolText& symbol) { return symbol.text; }
+template <class... Args>
+constexpr bool HAS_SYMBOL_TEXT = (std::same_as<Args, SymbolText> || ...);
 }  // namespace detail
 
 // Writes to `out`:
@@ -63,13 +80,26 @@ void write_message_text_with(std::FILE* out, const char* text, ...);
 template <MessageArgument... Args>
 void report_message(std::FILE* out, MessageKind kind, const MessageDef& def,
                     std::optional<int> line, const char* file, Args... args) {
-  detail::report_message_with(out, kind, def, line, file, args...);
+  if constexpr (detail::HAS_SYMBOL_TEXT<Args...>) {
+    const bool as_text[] = {std::same_as<Args, SymbolText>...};
+    const std::string format = detail::text_conversions(def.text, as_text, sizeof...(Args));
+    detail::report_message_with(out, kind, MessageDef{def.number, format.c_str()}, line, file,
+                                detail::pass(args)...);
+  } else {
+    detail::report_message_with(out, kind, def, line, file, args...);
+  }
 }
 
 // Writes only the formatted text of `def` (a log line says no more).
 template <MessageArgument... Args>
 void write_message_text(std::FILE* out, const MessageDef& def, Args... args) {
-  detail::write_message_text_with(out, def.text, args...);
+  if constexpr (detail::HAS_SYMBOL_TEXT<Args...>) {
+    const bool as_text[] = {std::same_as<Args, SymbolText>...};
+    const std::string format = detail::text_conversions(def.text, as_text, sizeof...(Args));
+    detail::write_message_text_with(out, format.c_str(), detail::pass(args)...);
+  } else {
+    detail::write_message_text_with(out, def.text, args...);
+  }
 }
 
 // Reports ERROR 900 on standard error, flushes every open stream and ends

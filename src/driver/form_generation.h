@@ -43,6 +43,7 @@ class FormGeneration final : public ItemTool {
   std::optional<GlossPaths> paths_;  // with the analysis switch only
   ChangeScratch scratch_;
   std::vector<std::string> forms_;
+  SymbolString symbols_;  // a form's symbols
   std::vector<std::string> surfaces_;
   WordRecord record_;  // the decompositions of an analysis, for the changes
   std::vector<std::pair<std::string, std::size_t>> lines_;  // surface and decomposition index

@@ -26,13 +26,13 @@ GlossPaths::GlossPaths(const Lexicon& lexicon)
   }
 }
 
-void GlossPaths::find(std::string_view analysis, char null_symbol,
+void GlossPaths::find(std::string_view analysis, std::string_view null_text,
                       std::vector<std::string>& forms) {
   forms.clear();
   const std::int32_t initial = lexicon_.initial_section;
   if (initial < 0 || initial >= lexicon_.section_count()) return;
   analysis_ = analysis;
-  null_symbol_ = null_symbol;
+  null_text_.assign(null_text);
   form_.clear();
   entered_.clear();
   forms_ = &forms;
@@ -48,8 +48,8 @@ void GlossPaths::walk(std::int32_t section, std::size_t at) {
     if (!rest.starts_with(entry.gloss)) continue;
     const std::size_t after = at + entry.gloss.size();
     const std::size_t form_length = form_.size();
-    for (const char c : entry.form)
-      if (null_symbol_ == 0 || c != null_symbol_) form_.push_back(c);
+    form_ += entry.form;
+    remove_symbol_text(form_, null_text_, form_length);
     if (entry.continuation >= 0 && entry.continuation < lexicon_.alternation_count()) {
       for (const std::int32_t member :
            lexicon_.alternations[static_cast<std::size_t>(entry.continuation)].member_sections) {

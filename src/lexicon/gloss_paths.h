@@ -26,9 +26,9 @@ class GlossPaths {
   explicit GlossPaths(const Lexicon& lexicon);
 
   // Fills `forms` (cleared first) with the lexical form of every path whose
-  // glosses join to `analysis`, in the order found, with every `null_symbol`
-  // (when not 0) taken out and repeats dropped.
-  void find(std::string_view analysis, char null_symbol, std::vector<std::string>& forms);
+  // glosses join to `analysis`, in the order found, with every `null_text`
+  // (the NULL symbol's text, when not empty) taken out and repeats dropped.
+  void find(std::string_view analysis, std::string_view null_text, std::vector<std::string>& forms);
 
   // The entries of section `section`, in file order.
   const std::vector<std::int32_t>& entries_of(std::int32_t section) const {
@@ -48,7 +48,7 @@ class GlossPaths {
 
   // Per call of find.
   std::string_view analysis_;
-  char null_symbol_ = 0;
+  std::string null_text_;
   std::string form_;
   std::vector<Entered> entered_;
   std::vector<std::string>* forms_ = nullptr;

@@ -8,28 +8,29 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace varno {
 
-std::int32_t LetterTree::find(std::string_view path) const {
+std::int32_t LetterTree::find(SymbolView path) const {
   if (empty()) return NO_NODE;
   std::int32_t node = ROOT;
-  for (char c : path) {
+  for (const Symbol c : path) {
     node = child(node, c);
     if (node == NO_NODE) break;
   }
   return node;
 }
 
-std::int32_t LetterTree::make_path(std::string_view form, int limit) {
+std::int32_t LetterTree::make_path(SymbolView form, int limit) {
   if (nodes_.empty()) nodes_.emplace_back();
   std::int32_t node = ROOT;
   const std::size_t count = limit > 0 ? std::min(form.size(), static_cast<std::size_t>(limit)) : 0;
   for (std::size_t i = 0; i < count; ++i) {
     // Most nodes have a child or two: a plain scan beats a call to find.
     const LetterNode& n = nodes_[static_cast<std::size_t>(node)];
-    const char* letters = letters_.data() + n.first;
+    const Symbol* letters = letters_.data() + n.first;
     std::int32_t k = 0;
     while (k < n.count && letters[k] != form[i]) ++k;
     node = k < n.count ? child_at(node, k) : add_child(node, form[i]);
@@ -37,8 +38,7 @@ std::int32_t LetterTree::make_path(std::string_view form, int limit) {
   return node;
 }
 
-std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_view> forms,
-                                                 int limit) {
+std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> forms, int limit) {
   std::vector<std::int32_t> ends(forms.size(), NO_NODE);
   if (forms.empty()) return ends;
   if (!empty()) {
@@ -53,8 +53,8 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   // first, since the levels visit the forms out of file order.
   const std::size_t depth_limit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
   std::size_t letter_count = 0;
-  for (const std::string_view form : forms) letter_count += std::min(form.size(), depth_limit);
-  std::string text;
+  for (const SymbolView form : forms) letter_count += std::min(form.size(), depth_limit);
+  SymbolString text;
   text.reserve(letter_count);
   // What is left of a form: its letters text[at .. end), and its index;
   // its letters before `fresh` are those it shares with the form before it,
@@ -72,19 +72,17 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   // before it: the exact count when the forms come sorted, as word lists do.
   std::size_t bound = 1;
   bool sorted = true;
-  std::string_view previous;
+  SymbolView previous;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const auto at = static_cast<std::uint32_t>(text.size());
     text.append(forms[i].substr(0, std::min(forms[i].size(), depth_limit)));
-    const std::string_view form = std::string_view(text).substr(at);
+    const SymbolView form = SymbolView(text).substr(at);
     const auto shared = static_cast<std::size_t>(
         std::mismatch(form.begin(), form.end(), previous.begin(), previous.end()).first -
         form.begin());
     bound += form.size() - shared;
     if (shared < previous.size()) {
-      sorted = sorted && shared < form.size() &&
-               static_cast<unsigned char>(form[shared]) >
-                   static_cast<unsigned char>(previous[shared]);
+      sorted = sorted && shared < form.size() && form[shared] > previous[shared];
     }
     previous = form;
     group.push_back(Reach{at, static_cast<std::uint32_t>(text.size()),
@@ -94,7 +92,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   nodes_.reserve(bound);
   letters_.reserve(bound);
   nodes_.emplace_back();
-  letters_.push_back('\0');  // letters_[0] stands for no node
+  letters_.push_back(0);  // letters_[0] stands for no node
   if (sorted) {
     // Sorted forms that share a prefix stand together, and the letters
     // after it come in the order of their first occurrence, so one pass
@@ -109,7 +107,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
     // node would go, and the count of nodes moves on only when it makes one;
     // a form's end node is written at every level until it ends.
     nodes_.resize(bound);
-    letters_.resize(bound, '\0');
+    letters_.resize(bound, 0);
     std::size_t made = 1;
     std::size_t level_begin = 0;
     std::size_t active = 0;
@@ -153,10 +151,16 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   std::vector<std::int32_t> bounds{0, static_cast<std::int32_t>(forms.size())};
   std::vector<Reach> next_group(forms.size());
   std::vector<std::int32_t> next_bounds;
-  std::int32_t bucket_of[256];
-  std::fill(std::begin(bucket_of), std::end(bucket_of), -1);
-  unsigned char seen[256];
-  std::int32_t fill[256];
+  // The part of each letter among a node's forms: by table below 256, by
+  // map above; `seen` and `fill` hold a part's letter and count.
+  std::int32_t bucket_table[256];
+  std::fill(std::begin(bucket_table), std::end(bucket_table), -1);
+  std::unordered_map<Symbol, std::int32_t> bucket_map;
+  const auto bucket_of = [&](Symbol c) -> std::int32_t& {
+    return c < 256 ? bucket_table[c] : bucket_map.try_emplace(c, -1).first->second;
+  };
+  std::vector<Symbol> seen;
+  std::vector<std::int32_t> fill;
   std::int32_t level_first = 0;
   std::size_t level_forms = forms.size();
   while (level_forms != 0) {
@@ -190,33 +194,40 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
           ends[static_cast<std::size_t>(r.form)] = node;
           continue;
         }
-        const auto c = static_cast<unsigned char>(text[r.at]);
-        if (bucket_of[c] < 0) {
-          bucket_of[c] = distinct;
-          seen[distinct] = c;
-          fill[distinct] = 0;
+        const Symbol c = text[r.at];
+        std::int32_t& bucket = bucket_of(c);
+        if (bucket < 0) {
+          bucket = distinct;
+          if (seen.size() <= static_cast<std::size_t>(distinct)) {
+            seen.resize(static_cast<std::size_t>(distinct) + 1);
+            fill.resize(static_cast<std::size_t>(distinct) + 1);
+          }
+          seen[static_cast<std::size_t>(distinct)] = c;
+          fill[static_cast<std::size_t>(distinct)] = 0;
           ++distinct;
         }
-        ++fill[bucket_of[c]];
+        ++fill[static_cast<std::size_t>(bucket)];
       }
       parent.count = parent.capacity = distinct;
       // fill[b] becomes where the next form of part b goes in next_group.
-      for (int b = 0; b < distinct; ++b) {
+      for (std::size_t b = 0; b < static_cast<std::size_t>(distinct); ++b) {
         const std::int32_t size = fill[b];
         fill[b] = static_cast<std::int32_t>(next_forms);
         next_forms += static_cast<std::size_t>(size);
         next_bounds.push_back(static_cast<std::int32_t>(next_forms));
         nodes_.emplace_back();
-        letters_.push_back(static_cast<char>(seen[b]));
+        letters_.push_back(seen[b]);
       }
       for (std::size_t g = from; g < to; ++g) {
         const Reach& r = group[g];
         if (r.at == r.end) continue;
-        const auto c = static_cast<unsigned char>(text[r.at]);
-        next_group[static_cast<std::size_t>(fill[bucket_of[c]]++)] =
-              Reach{r.at + 1, r.end, r.fresh, r.form, ROOT};
+        const std::int32_t bucket = bucket_of(text[r.at]);
+        next_group[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket)]++)] =
+            Reach{r.at + 1, r.end, r.fresh, r.form, ROOT};
       }
-      for (int b = 0; b < distinct; ++b) bucket_of[seen[b]] = -1;
+      for (std::size_t b = 0; b < static_cast<std::size_t>(distinct); ++b) {
+        bucket_of(seen[b]) = -1;
+      }
     }
     level_first += static_cast<std::int32_t>(level_count);
     level_forms = next_forms;
@@ -231,7 +242,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const std::string_vie
   return ends;
 }
 
-std::int32_t LetterTree::add_child(std::int32_t parent, char letter) {
+std::int32_t LetterTree::add_child(std::int32_t parent, Symbol letter) {
   if (trimmed_) untrim();
   const auto made = static_cast<std::int32_t>(nodes_.size());
   {
@@ -240,7 +251,7 @@ std::int32_t LetterTree::add_child(std::int32_t parent, char letter) {
       const std::int32_t capacity = p.count == 0 ? 1 : 2 * p.count;
       const auto moved_to = static_cast<std::int32_t>(slots_.size());
       slots_.resize(slots_.size() + capacity, NO_NODE);
-      letters_.resize(letters_.size() + capacity, '\0');
+      letters_.resize(letters_.size() + capacity, 0);
       std::copy_n(slots_.begin() + p.first, p.count, slots_.begin() + moved_to);
       std::copy_n(letters_.begin() + p.first, p.count, letters_.begin() + moved_to);
       p.first = moved_to;
@@ -277,7 +288,7 @@ void LetterTree::trim() {
     for (std::int32_t k = 0; k < node.count; ++k) order.push_back(child_at(order[i], k));
   }
   std::vector<LetterNode> renumbered(nodes_.size());
-  std::string letters(nodes_.size(), '\0');  // letters[0] stands for no node
+  SymbolString letters(nodes_.size(), 0);  // letters[0] stands for no node
   std::int32_t next = 1;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const LetterNode& old = nodes_[static_cast<std::size_t>(order[i])];

@@ -8,12 +8,12 @@
 //   tree is not empty, is LetterTree::ROOT. Indices stay valid while the tree
 //   grows (a node is never moved to another index or removed); trim()
 //   numbers the nodes afresh, so indices taken before it are void after it.
-// - letters(n) holds one byte per child of n, in child order; children stand
+// - letters(n) holds one symbol per child of n, in child order; children stand
 //   in the order in which their letter first occurred in an inserted form,
 //   and no two children of one node share a letter. child_at(n, k) is the
 //   child for letters(n)[k]; child(n, c) finds the child for c (NO_NODE when
-//   there is none). Letters are bytes compared exactly; the NULL symbol is an
-//   ordinary letter here.
+//   there is none). Letters are symbols (common/symbol.h) compared exactly;
+//   the NULL symbol is an ordinary letter here.
 // - item(n) is the data filed at n (NO_ITEM when no form ends there). The
 //   tree does not interpret it: for the lexicon it is the index of the first
 //   LexiconEntry of the list of entries with that form.
@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/symbol.h"
 
 namespace varno {
 
@@ -52,7 +54,7 @@ class LetterTree {
   bool empty() const { return nodes_.empty(); }
   std::int32_t node_count() const { return static_cast<std::int32_t>(nodes_.size()); }
 
-  std::string_view letters(std::int32_t node) const {
+  SymbolView letters(std::int32_t node) const {
     const LetterNode& n = nodes_[node];
     return {letters_.data() + n.first, static_cast<std::size_t>(n.count)};
   }
@@ -62,19 +64,19 @@ class LetterTree {
     const std::int32_t slot = nodes_[node].first + position;
     return trimmed_ ? slot : slots_[slot];
   }
-  std::int32_t child(std::int32_t node, char letter) const {
+  std::int32_t child(std::int32_t node, Symbol letter) const {
     const std::size_t k = letters(node).find(letter);
-    return k == std::string_view::npos ? NO_NODE : child_at(node, static_cast<int>(k));
+    return k == SymbolView::npos ? NO_NODE : child_at(node, static_cast<int>(k));
   }
 
   // The node reached from the root by the letters of `path`, or NO_NODE.
-  std::int32_t find(std::string_view path) const;
+  std::int32_t find(SymbolView path) const;
 
   // Files `new_item` under the first `limit` letters of `form`, creating the
   // root and the missing nodes. The node's data becomes
   // merge(new_item, its data or NO_ITEM).
   template <class Merge>
-  void insert_form(std::string_view form, std::int32_t new_item, Merge&& merge,
+  void insert_form(SymbolView form, std::int32_t new_item, Merge&& merge,
                    int limit = MAX_FORM_LETTERS) {
     LetterNode& node = nodes_[make_path(form, limit)];
     node.item = merge(new_item, node.item);
@@ -83,7 +85,7 @@ class LetterTree {
   // Files every forms[i] with items[i], in that order, as insert_form would
   // one by one; an empty tree is built level by level, already trimmed.
   template <class Merge>
-  void insert_forms(std::span<const std::string_view> forms, std::span<const std::int32_t> items,
+  void insert_forms(std::span<const SymbolView> forms, std::span<const std::int32_t> items,
                     Merge&& merge, int limit = MAX_FORM_LETTERS) {
     const std::vector<std::int32_t> ends = make_paths(forms, limit);
     for (std::size_t i = 0; i < ends.size(); ++i) {
@@ -98,14 +100,14 @@ class LetterTree {
   void trim();
 
  private:
-  std::int32_t make_path(std::string_view form, int limit);
+  std::int32_t make_path(SymbolView form, int limit);
   // The node of each form, made as make_path would.
-  std::vector<std::int32_t> make_paths(std::span<const std::string_view> forms, int limit);
-  std::int32_t add_child(std::int32_t parent, char letter);
+  std::vector<std::int32_t> make_paths(std::span<const SymbolView> forms, int limit);
+  std::int32_t add_child(std::int32_t parent, Symbol letter);
   void untrim();
 
   std::vector<LetterNode> nodes_;
-  std::string letters_;              // child letters, a run per node in child order
+  SymbolString letters_;             // child letters, a run per node in child order
   std::vector<std::int32_t> slots_;  // child indices, beside letters_; unused when trimmed_
   bool trimmed_ = false;
 };

@@ -60,11 +60,17 @@ std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t hea
 
 std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss) {
+  const SymbolString letters = decode_symbols(form, Encoding::BYTES);
+  return add_entry(lexicon, section, std::move(form), letters, continuation, std::move(gloss));
+}
+
+std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form, SymbolView letters,
+                       std::int32_t continuation, std::string gloss) {
   const auto entry = static_cast<std::int32_t>(lexicon.entries.size());
   lexicon.entries.push_back(
       LexiconEntry{NO_ENTRY, continuation, std::move(gloss), NO_ENTRY, 0, std::move(form)});
   lexicon.sections[section].tree.insert_form(
-      lexicon.entries[entry].form, entry,
+      letters, entry,
       [&lexicon](std::int32_t added, std::int32_t head) {
         return append_entry(lexicon, added, head);
       },
@@ -72,10 +78,33 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
   return entry;
 }
 
-void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries) {
-  std::vector<std::string_view> forms;
+void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries,
+                  Encoding encoding) {
+  // The letters of all the forms in one string; forms[i] views its share.
+  std::size_t total = 0;
+  for (const std::int32_t e : entries) total += lexicon.entries[e].form.size();
+  SymbolString letters;
+  letters.reserve(total);
+  std::vector<std::size_t> ends;
+  ends.reserve(entries.size());
+  SymbolString one;
+  for (const std::int32_t e : entries) {
+    const std::string& form = lexicon.entries[e].form;
+    if (encoding == Encoding::BYTES) {
+      for (const char c : form) letters.push_back(static_cast<unsigned char>(c));
+    } else {
+      decode_symbols(form, encoding, one);
+      letters += one;
+    }
+    ends.push_back(letters.size());
+  }
+  std::vector<SymbolView> forms;
   forms.reserve(entries.size());
-  for (const std::int32_t e : entries) forms.emplace_back(lexicon.entries[e].form);
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    forms.emplace_back(letters.data() + start, end - start);
+    start = end;
+  }
   lexicon.sections[section].tree.insert_forms(
       forms, entries,
       [&lexicon](std::int32_t added, std::int32_t head) {

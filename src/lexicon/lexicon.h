@@ -125,15 +125,21 @@ std::int32_t add_section(Lexicon& lexicon, std::string_view name);
 // the list that starts at `head` (NO_ENTRY for none) and returns the head.
 std::int32_t append_entry(Lexicon& lexicon, std::int32_t entry, std::int32_t head);
 
-// Appends an entry and files it in the tree of section `section` under its
-// form (at most MAX_FORM_LETTERS letters deep). Returns the entry's index.
+// Appends an entry and files it in the tree of section `section` under the
+// symbols `letters` of its form (at most MAX_FORM_LETTERS letters deep).
+// Returns the entry's index.
+std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form, SymbolView letters,
+                       std::int32_t continuation, std::string gloss);
+// The same for a form of an 8-bit run, whose letters are its bytes.
 std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss);
 
 // Files the entries `entries` (indices into lexicon.entries, in file order)
-// in the tree of section `section`, as add_entry would have one by one;
-// into an empty tree at once, which is then trimmed already.
-void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries);
+// in the tree of section `section` under the symbols of their forms, read
+// in `encoding`, as add_entry would have one by one; into an empty tree at
+// once, which is then trimmed already.
+void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries,
+                  Encoding encoding = Encoding::BYTES);
 
 // The index into `files` of the file that entry `entry` was read from.
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);

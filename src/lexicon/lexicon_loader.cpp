@@ -61,8 +61,8 @@ std::size_t line_feeds(std::FILE* file) {
     // memchr is the vector search; a byte loop here cost as much as the tree.
     const char* end = block.data() + got;
     for (const char* at = block.data();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) !=
-         nullptr;
+         (at = static_cast<const char*>(
+              std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
          ++at) {
       ++count;
     }
@@ -95,9 +95,8 @@ class LexiconLoader {
         comment_char_(comment_char),
         encoding_(encoding),
         err_(err),
-        announce_(announce) {
-    for (unsigned c = 0; c < 256; ++c) form_symbol_[c] = rules_.is_form_symbol(static_cast<char>(c));
-  }
+        announce_(announce),
+        is_form_symbol_(language.rules) {}
 
   // The whole load; false after an error (the caller empties the lexicon).
   bool load(const std::string& file_name);
@@ -168,8 +167,9 @@ class LexiconLoader {
   std::unique_ptr<SourceFile> main_;
   std::unique_ptr<SourceFile> included_;
   bool long_line_reported_ = false;
-  // The rule set's form symbols by byte, looked up for every letter of every form.
-  bool form_symbol_[256] = {};
+  // The rule set's form symbols, looked up for every letter of every form.
+  FormSymbolTest is_form_symbol_;
+  SymbolString letters_;  // the letters of the form being read
   // The continuation found last: entries of a section mostly share one, and
   // an alternation keeps its index once it has one.
   std::string last_continuation_;
@@ -236,7 +236,8 @@ bool LexiconLoader::load(const std::string& file_name) {
   // form by form and trimmed afterwards.
   for (std::size_t section = 0; section < section_entries_.size(); ++section) {
     if (section_entries_[section].empty()) continue;
-    file_entries(lexicon_, static_cast<std::int32_t>(section), section_entries_[section]);
+    file_entries(lexicon_, static_cast<std::int32_t>(section), section_entries_[section],
+                 rules_.encoding);
     std::vector<std::int32_t>().swap(section_entries_[section]);
   }
   trim_lexicon(lexicon_);
@@ -323,9 +324,10 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
 }
 
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
-  for (char c : form_token) {
-    if (!form_symbol_[static_cast<unsigned char>(c)]) {
-      error_here(lexicon_message(312), c);
+  decode_symbols(form_token, rules_.encoding, letters_);
+  for (const Symbol c : letters_) {
+    if (!is_form_symbol_(c)) {
+      error_here(lexicon_message(312), rules_.message_text(c));
       return false;
     }
   }
@@ -344,8 +346,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
       last_alternation_ = alternation;
     }
   }
-  if (alternation == NO_ALTERNATION && !(continuation->size() == 1 && rules_.boundary_symbol != 0 &&
-                                         continuation->front() == rules_.boundary_symbol)) {
+  if (alternation == NO_ALTERNATION &&
+      !(rules_.boundary_symbol != 0 &&
+        rules_.single_symbol(*continuation) == rules_.boundary_symbol)) {
     error_here(lexicon_message(309), std::string(*continuation).c_str(), form.c_str());
     return false;
   }

@@ -60,14 +60,13 @@ std::string ExplainingSearch::rule_text(int rule) const {
 }
 
 std::string ExplainingSearch::place(std::size_t input, bool consumes) const {
-  if (consumes)
-    return "at letter " + std::to_string(input + 1) + " (" + std::string(1, word_[input]) + ")";
+  if (consumes) return "at letter " + std::to_string(input + 1) + " (" + text(word_[input]) + ")";
   if (input < word_.size()) return "before letter " + std::to_string(input + 1);
   return "at the end of the word";
 }
 
 std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
-  const std::string boundary(1, rules_.boundary_symbol);
+  const std::string boundary = text(rules_.boundary_symbol);
   const std::string state = " in state " + std::to_string(why.state);
   const auto entry_ends = [&] {
     return "entry " + quoted_letters(lexicon_.entries[static_cast<std::size_t>(why.entry)].form) +
@@ -76,8 +75,8 @@ std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
   switch (why.kind) {
     case Stop::PAIR_REJECTED: {
       const bool consumes = why.surface != rules_.null_symbol || rules_.null_symbol == 0;
-      return rule_text(why.rule) + " rejects " + std::string(1, why.lexical) + ":" +
-             std::string(1, why.surface) + state + " " + place(input, consumes);
+      return rule_text(why.rule) + " rejects " + text(why.lexical) + ":" + text(why.surface) +
+             state + " " + place(input, consumes);
     }
     case Stop::BOUNDARY_REJECTED:
       return entry_ends() + " rejects the word boundary " + boundary + ":" + boundary + state;
@@ -87,7 +86,7 @@ std::string ExplainingSearch::reason(std::size_t input, const Stop& why) const {
     case Stop::NOT_FINAL:
       return entry_ends() + " is left in the non-final state " + std::to_string(why.state);
     case Stop::NO_ENTRY_FOR_LETTER:
-      return "no entry of the section continues with " + std::string(1, word_[input]) + " " +
+      return "no entry of the section continues with " + text(word_[input]) + " " +
              place(input, true);
     case Stop::WORD_ENDS:
       return "the word ends here, where no entry of the section ends";
@@ -117,13 +116,13 @@ void ExplainingSearch::stop(std::size_t input, std::int32_t section, const Stop&
   std::string line = "# ";
   if (section >= 0) {
     line += lexicon_.sections[static_cast<std::size_t>(section)].name;
-    line += " " + quoted_letters(lexical_) + ": ";
+    line += " " + quoted_letters(rules_.text_of(lexical_)) + ": ";
   }
   line += reason(input, why);
   if (stop_seen_.insert(line).second) stop_lines_.push_back(std::move(line));
 }
 
-bool ExplainingSearch::step(char lexical, char surface, std::size_t input, std::int32_t section,
+bool ExplainingSearch::step(Symbol lexical, Symbol surface, std::size_t input, std::int32_t section,
                             const std::vector<std::int16_t>& states,
                             std::vector<std::int16_t>& next) {
   next = states;
@@ -149,7 +148,9 @@ bool ExplainingSearch::is_cycle(std::int32_t section, std::size_t input,
 void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
   morphemes_.push_back({section, entry});
   const std::size_t before = results_.size();
-  add_result(lexical_, gloss_, results_, rules_.null_symbol, false, nullptr, nullptr);
+  add_result(rules_.text_of(lexical_), gloss_, results_,
+             rules_.null_symbol != 0 ? text(rules_.null_symbol) : std::string(), false, nullptr,
+             nullptr);
   const RecognitionResult& added = results_.back();
   const bool repeat = std::find(results_.begin(), results_.begin() + static_cast<long>(before),
                                 added) != results_.begin() + static_cast<long>(before);
@@ -160,9 +161,9 @@ void ExplainingSearch::record(std::int32_t section, std::int32_t entry) {
     std::string aligned = number + " pairs:";
     for (const auto& [lexical, surface] : pairs_) {
       aligned += ' ';
-      aligned += lexical;
+      rules_.append_text(aligned, lexical);
       aligned += ':';
-      aligned += surface;
+      rules_.append_text(aligned, surface);
     }
     std::string sections = number + " sections:";
     for (std::size_t m = 0; m < morphemes_.size(); ++m) {
@@ -187,9 +188,9 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
     return 0;
   }
   const LetterTree& tree = lexicon_.sections[static_cast<std::size_t>(section)].tree;
-  const char null_symbol = rules_.null_symbol;
+  const Symbol null_symbol = rules_.null_symbol;
   const bool boundary = rules_.boundary_symbol != 0 &&
-                        rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+                        rules_.feasible_lexical.find(rules_.boundary_symbol) != SymbolString::npos;
   int count = 0;
   bool continued = false;
   bool tried = false;  // some continuation of this node was looked at
@@ -254,11 +255,11 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
     gloss_.resize(gloss_length);
   }
 
-  const std::string_view letters = tree.letters(node);
+  const SymbolView letters = tree.letters(node);
   if (null_symbol != 0) {
     for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
       if (rules_.feasible_surface[k] != null_symbol) continue;
-      const char lexical = rules_.feasible_lexical[k];
+      const Symbol lexical = rules_.feasible_lexical[k];
       const std::int32_t child = tree.child(node, lexical);
       if (child == NO_NODE) continue;
       tried = true;
@@ -274,14 +275,14 @@ int ExplainingSearch::search(std::size_t input, std::int32_t section, std::int32
   if (count == 0) continued = false;
 
   if (input < word_.size()) {
-    const char surface = word_[input];
+    const Symbol surface = word_[input];
     bool any_child = false;
     for (std::size_t k = 0; k < rules_.feasible_surface.size(); ++k) {
       if (rules_.feasible_surface[k] != surface) continue;
-      const char lexical = rules_.feasible_lexical[k];
+      const Symbol lexical = rules_.feasible_lexical[k];
       std::int32_t child = NO_NODE;
       if (null_symbol != 0 && lexical == null_symbol) {
-        if (continued && letters.find(null_symbol) == std::string_view::npos) continue;
+        if (continued && letters.find(null_symbol) == SymbolView::npos) continue;
         child = node;
       } else {
         child = tree.child(node, lexical);
@@ -316,7 +317,7 @@ bool ExplainingSearch::start_search(std::int32_t initial) {
   const std::vector<std::int16_t> states = machine_.start_states();
   std::vector<std::int16_t> after = states;
   const bool boundary = rules_.boundary_symbol != 0 &&
-                        rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+                        rules_.feasible_lexical.find(rules_.boundary_symbol) != SymbolString::npos;
   const int rule = boundary ? machine_.step_rules(rules_.boundary_symbol, rules_.boundary_symbol,
                                                   after, quiet_ ? quiet_.get() : stderr)
                             : 0;
@@ -333,7 +334,7 @@ bool ExplainingSearch::start_search(std::int32_t initial) {
 }
 
 const std::vector<std::string>& ExplainingSearch::explain(std::string_view word) {
-  word_ = word;
+  decode_symbols(word, rules_.encoding, word_);
   lexical_.clear();
   gloss_.clear();
   pairs_.clear();
@@ -351,11 +352,11 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
 
   const std::int32_t initial = lexicon_.initial_section;
   const auto outside =
-      std::find_if(word.begin(), word.end(), [&](char c) { return !rules_.is_form_symbol(c); });
+      std::find_if(word_.begin(), word_.end(), [&](Symbol c) { return !rules_.is_form_symbol(c); });
   bool searched = false;
-  if (outside != word.end()) {
-    lines_.push_back("# letter " + std::to_string(outside - word.begin() + 1) + " (" +
-                     std::string(1, *outside) + ") is not in the alphabet");
+  if (outside != word_.end()) {
+    lines_.push_back("# letter " + std::to_string(outside - word_.begin() + 1) + " (" +
+                     text(*outside) + ") is not in the alphabet");
   } else if (initial < 0 || initial >= lexicon_.section_count() ||
              lexicon_.sections[static_cast<std::size_t>(initial)].tree.empty()) {
     lines_.push_back("# the lexicon has no INITIAL section with entries");
@@ -368,11 +369,11 @@ const std::vector<std::string>& ExplainingSearch::explain(std::string_view word)
     lines_ = std::move(result_lines_);
     if (stopped) lines_.push_back(stopped_line(max_steps_));
   } else if (lines_.empty()) {
-    if (!searched || furthest_ < word.size()) {
+    if (!searched || furthest_ < word_.size()) {
       lines_.push_back("# no analysis: the search got through " + std::to_string(furthest_) +
-                       " of " + std::to_string(word.size()) + " letters");
+                       " of " + std::to_string(word_.size()) + " letters");
     } else {
-      lines_.push_back("# no analysis: the search got through all " + std::to_string(word.size()) +
+      lines_.push_back("# no analysis: the search got through all " + std::to_string(word_.size()) +
                        " letters");
     }
     if (stopped) lines_.push_back(stopped_line(max_steps_));

@@ -71,8 +71,8 @@ class ExplainingSearch {
     } kind;
     int rule = 0;
     int state = 0;
-    char lexical = 0;
-    char surface = 0;
+    Symbol lexical = 0;
+    Symbol surface = 0;
     std::int32_t entry = -1;
     std::int32_t alternation = -1;
     std::int32_t section = -1;
@@ -90,8 +90,8 @@ class ExplainingSearch {
              const std::vector<std::int16_t>& states);
   // Tries the pair lexical:surface from `states` into `next`; false after
   // noting the rule that rejected it.
-  [[gnu::noinline]] bool step(char lexical, char surface, std::size_t input, std::int32_t section,
-                              const std::vector<std::int16_t>& states,
+  [[gnu::noinline]] bool step(Symbol lexical, Symbol surface, std::size_t input,
+                              std::int32_t section, const std::vector<std::int16_t>& states,
                               std::vector<std::int16_t>& next);
   bool is_cycle(std::int32_t section, std::size_t input,
                 const std::vector<std::int16_t>& states) const;
@@ -102,6 +102,7 @@ class ExplainingSearch {
   std::string reason(std::size_t input, const Stop& why) const;
   std::string rule_text(int rule) const;
   std::string place(std::size_t input, bool consumes) const;
+  std::string text(Symbol c) const { return rules_.text_of(c); }
 
   const RuleSet& rules_;
   const Lexicon& lexicon_;
@@ -111,10 +112,10 @@ class ExplainingSearch {
   std::uint64_t max_steps_;
 
   // Per word.
-  std::string_view word_;
-  std::string lexical_;  // NULL symbols included
+  SymbolString word_;
+  SymbolString lexical_;  // NULL symbols included
   std::string gloss_;
-  std::vector<std::pair<char, char>> pairs_;
+  std::vector<std::pair<Symbol, Symbol>> pairs_;
   std::vector<Morpheme> morphemes_;
   std::vector<Entered> entered_;
   std::size_t depth_ = 0;

@@ -14,17 +14,21 @@
 
 namespace varno {
 
-Generator::Generator(const RuleMachine& machine, char null_symbol, std::FILE* err)
-    : machine_(machine), states_(machine), err_(err), null_symbol_(null_symbol) {
+Generator::Generator(const RuleMachine& machine, Symbol null_symbol, std::FILE* err)
+    : machine_(machine),
+      states_(machine),
+      err_(err),
+      null_symbol_(null_symbol),
+      candidates_(static_cast<std::size_t>(machine.symbol_count())) {
   for (int k = 0; k < machine.pair_count(); ++k) {
     const auto pair = static_cast<std::int16_t>(k);
     if (k == machine.boundary_pair()) continue;
-    const char lexical = machine.pair_lexical(k);
+    const Symbol lexical = machine.pair_lexical(k);
     if (null_symbol != 0 && lexical == null_symbol) {
       for (auto& list : candidates_) list.push_back(pair);
       for_end_.push_back(pair);
-    } else {
-      candidates_[static_cast<unsigned char>(lexical)].push_back(pair);
+    } else if (const int code = machine.symbol_of(lexical); code >= 0) {
+      candidates_[static_cast<std::size_t>(code)].push_back(pair);
     }
   }
 }
@@ -33,8 +37,8 @@ std::int32_t Generator::step(std::int32_t states, int k) {
   const std::int32_t next = states_.step(states, k);
   if (next < RuleStates::REJECTED) {
     report_message(err_, MessageKind::Error, recognizer_message(801), std::nullopt, nullptr,
-                   -1 - next, static_cast<unsigned char>(machine_.pair_lexical(k)),
-                   static_cast<unsigned char>(machine_.pair_surface(k)));
+                   -1 - next, machine_.message_text(machine_.pair_lexical(k)),
+                   machine_.message_text(machine_.pair_surface(k)));
   }
   return next;
 }
@@ -45,14 +49,17 @@ bool Generator::ends(std::int32_t states) {
   return closed >= 0 && states_.is_final(closed);
 }
 
-GenerationOutcome Generator::generate(std::string_view lexical,
-                                      std::vector<std::string>& surfaces) {
+GenerationOutcome Generator::generate(SymbolView lexical, std::vector<std::string>& surfaces) {
   surfaces.clear();
   GenerationOutcome outcome;
   letters_.clear();
-  for (const char c : lexical) {
-    if (!machine_.is_form_symbol(c)) return outcome;
-    if (null_symbol_ == 0 || c != null_symbol_) letters_.push_back(c);
+  const SymbolCodes& codes = machine_.codes();
+  for (const Symbol c : lexical) {
+    const int code = codes.form_code_of(c);
+    if (code < 0) return outcome;
+    if (null_symbol_ == 0 || c != null_symbol_) {
+      letters_.push_back(static_cast<SymbolCodes::Code>(code));
+    }
   }
   if (machine_.pair_count() == 0) return outcome;
   states_.trim();
@@ -61,7 +68,8 @@ GenerationOutcome Generator::generate(std::string_view lexical,
   if (start < 0) return outcome;
 
   const std::size_t length = letters_.size();
-  if (surface_.size() < 2 * length + 1) surface_.resize(2 * length + 1);
+  // Each surface character takes at most four bytes.
+  if (surface_.size() < 4 * (2 * length + 1)) surface_.resize(4 * (2 * length + 1));
   frames_.clear();
   frames_.push_back({0, 0, 0, start, 0, false});
   std::size_t steps = 0;
@@ -76,8 +84,7 @@ GenerationOutcome Generator::generate(std::string_view lexical,
       }
     }
     const std::vector<std::int16_t>& candidates =
-        frame.position < length ? candidates_[static_cast<unsigned char>(letters_[frame.position])]
-                                : for_end_;
+        frame.position < length ? candidates_[letters_[frame.position]] : for_end_;
     bool pushed = false;
     while (frame.cursor < candidates.size()) {
       const int k = candidates[frame.cursor++];
@@ -92,9 +99,14 @@ GenerationOutcome Generator::generate(std::string_view lexical,
         outcome.insertions_cut = true;
         continue;
       }
-      const char surface = machine_.pair_surface(k);
+      const Symbol surface = machine_.pair_surface(k);
       std::size_t surface_length = frame.surface_length;
-      if (null_symbol_ == 0 || surface != null_symbol_) surface_[surface_length++] = surface;
+      if (null_symbol_ == 0 || surface != null_symbol_) {
+        const SymbolCodes::Text& text = codes.text(machine_.pair_surface_code(k));
+        std::copy_n(text.bytes, text.length,
+                    surface_.begin() + static_cast<std::ptrdiff_t>(surface_length));
+        surface_length += text.length;
+      }
       const Frame child{frame.position + (insertion ? 0 : 1),
                         frame.inserted + (insertion ? 1 : 0),
                         surface_length,

@@ -38,18 +38,19 @@ class Generator {
  public:
   // `machine` must outlive the generator. A rule without a column for a
   // pair tried reports ERROR 801 on `err`.
-  Generator(const RuleMachine& machine, char null_symbol, std::FILE* err);
+  Generator(const RuleMachine& machine, Symbol null_symbol, std::FILE* err);
 
-  // Fills `surfaces` (cleared first) with the surface forms of `lexical`.
-  // NULL symbols in `lexical` are letters that pair with nothing, as in the
-  // lexicon; a character that is neither alphabetic nor NULL gives none.
-  GenerationOutcome generate(std::string_view lexical, std::vector<std::string>& surfaces);
+  // Fills `surfaces` (cleared first) with the surface forms of `lexical`,
+  // as text. NULL symbols in `lexical` are letters that pair with nothing,
+  // as in the lexicon; a character that is neither alphabetic nor NULL
+  // gives none.
+  GenerationOutcome generate(SymbolView lexical, std::vector<std::string>& surfaces);
 
  private:
   struct Frame {
     std::size_t position;  // lexical letters consumed
     std::size_t inserted;
-    std::size_t surface_length;
+    std::size_t surface_length;  // in bytes of surface_
     std::int32_t states;
     std::uint32_t cursor;
     bool ended;  // the end of the form has been tried here
@@ -64,14 +65,14 @@ class Generator {
   const RuleMachine& machine_;
   RuleStates states_;
   std::FILE* err_;
-  char null_symbol_;
-  // For lexical byte c, the pairs with lexical side c or NULL, in pair
-  // order; for_end_ the NULL ones, tried after the last letter.
-  std::vector<std::int16_t> candidates_[256];
+  Symbol null_symbol_;
+  // For lexical symbol number c, the pairs with lexical side c or NULL, in
+  // pair order; for_end_ the NULL ones, tried after the last letter.
+  std::vector<std::vector<std::int16_t>> candidates_;
   std::vector<std::int16_t> for_end_;
 
-  std::string letters_;  // the form without its NULL letters
-  std::string surface_;
+  std::vector<SymbolCodes::Code> letters_;  // the form without its NULL letters
+  std::string surface_;                     // the text of the surface characters
   std::vector<Frame> frames_;
 };
 

@@ -14,14 +14,14 @@ MoveLists::MoveLists(const SearchTrees& trees, const RuleMachine& machine,
   std::uint64_t places_of_bit[64] = {};
   std::uint64_t null_surface_bits = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t bit = trees.bit_of(machine.pair_lexical(null_surface_pairs[i]));
+    const std::uint64_t bit = trees.bit_of(machine.pair_lexical_code(null_surface_pairs[i]));
     null_surface_bits |= bit;
     if (by_places) places_of_bit[std::countr_zero(bit)] |= std::uint64_t{1} << i;
   }
   const std::size_t nodes = trees.node_count();
   start_.assign(nodes + 1, 0);
   const auto add = [&](std::int32_t node, std::uint64_t bits, int k) {
-    const std::int32_t child = trees.child(node, bits, machine.pair_lexical(k));
+    const std::int32_t child = trees.child(node, bits, machine.pair_lexical_code(k));
     if (child != NO_NODE) moves_.push_back(Move{child, k});
   };
   for (std::size_t n = 0; n < nodes; ++n) {

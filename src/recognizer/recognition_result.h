@@ -20,9 +20,10 @@ using RecognitionResults = std::vector<RecognitionResult>;
 
 // Records one analysis from the search's buffers: writes the RESULT trace
 // line when `trace` is on (log first, then `err`), then appends a copy of
-// both buffers with every `null_symbol` taken out of the lexical form
-// (nothing is taken out when `null_symbol` is 0, i.e. not declared).
+// both buffers with every `null_text` (the NULL symbol's text) taken out of
+// the lexical form (nothing is taken out when it is empty, i.e. the NULL
+// symbol is not declared).
 void add_result(std::string_view lexical, std::string_view gloss, RecognitionResults& results,
-                char null_symbol, bool trace, std::FILE* log, std::FILE* err);
+                std::string_view null_text, bool trace, std::FILE* log, std::FILE* err);
 
 }  // namespace varno

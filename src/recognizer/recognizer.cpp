@@ -62,17 +62,17 @@
 #include "recognizer/recognizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/popcount_clones.h"
+#include "common/utf8.h"
 #include "recognizer/recognition_trace.h"
 #include "recognizer/recognizer_messages.h"
 
 namespace varno {
 
 namespace {
-
-constexpr unsigned BYTE_VALUES = 256;
 
 // A word's analyses are looked through one by one while there are fewer
 // than LINEAR_RESULTS; then their set starts at MIN_RESULT_SLOTS and doubles
@@ -92,25 +92,14 @@ constexpr std::uint32_t NO_LENGTH_YET = UINT32_MAX;
 // Marks the node of a memory key whose frame enters its section.
 constexpr std::uint32_t ENTERS_BIT = 1u << 31;
 
-unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
-
 void report_error(std::FILE* err, const MessageDef& def, auto... args) {
   report_message(err, MessageKind::Error, def, std::nullopt, nullptr, args...);
-}
-
-// The bytes that may stand in a form, in byte order.
-std::string form_symbols_of(const RuleSet& rules) {
-  std::string symbols;
-  for (unsigned c = 1; c < BYTE_VALUES; ++c) {
-    if (rules.is_form_symbol(static_cast<char>(c))) symbols.push_back(static_cast<char>(c));
-  }
-  return symbols;
 }
 
 }  // namespace
 
 SearchTrees make_search_trees(const Language& language) {
-  return SearchTrees(language.lexicon, form_symbols_of(language.rules));
+  return SearchTrees(language.lexicon, SymbolCodes(language.rules));
 }
 
 Recognizer::Recognizer(const Language& language)
@@ -129,40 +118,46 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
       own_machine_(std::move(own_machine)),
       own_trees_(std::move(own_trees)),
       machine_(shared_machine != nullptr ? *shared_machine : *own_machine_),
+      codes_(machine_.codes()),
       states_(machine_),
       trees_(shared_trees != nullptr ? *shared_trees : *own_trees_) {
   pair_count_ = machine_.pair_count();
-  null_symbol_ = language.rules.null_symbol;
+  const Symbol null_symbol = language.rules.null_symbol;
+  const int null_code = null_symbol != 0 ? codes_.code_of(null_symbol) : -1;
+  const bool has_null = null_code >= 0;
+  null_code_ = static_cast<Letter>(has_null ? null_code : NO_LETTER);
   boundary_pair_ = machine_.boundary_pair();
 
-  // The pairs for each surface character, in pair order, as one flat list.
-  surface_start_.assign(BYTE_VALUES + 1, 0);
-  for (int k = 0; k < pair_count_; ++k) ++surface_start_[byte_of(machine_.pair_surface(k)) + 1];
-  for (unsigned c = 0; c < BYTE_VALUES; ++c) surface_start_[c + 1] += surface_start_[c];
+  // The pairs for each surface symbol, in pair order, as one flat list.
+  const auto symbols = static_cast<std::size_t>(codes_.count()) + 1;
+  surface_start_.assign(symbols + 1, 0);
+  for (int k = 0; k < pair_count_; ++k) ++surface_start_[machine_.pair_surface_code(k) + 1u];
+  for (std::size_t c = 0; c < symbols; ++c) surface_start_[c + 1] += surface_start_[c];
   surface_pairs_.assign(static_cast<std::size_t>(pair_count_), 0);
   std::vector<std::uint32_t> fill(surface_start_.begin(), surface_start_.end() - 1);
   for (int k = 0; k < pair_count_; ++k) {
-    surface_pairs_[fill[byte_of(machine_.pair_surface(k))]++] = static_cast<std::int16_t>(k);
+    surface_pairs_[fill[machine_.pair_surface_code(k)]++] = static_cast<std::int16_t>(k);
   }
-  if (null_symbol_ != 0) {
+  if (has_null) {
     for (int k = 0; k < pair_count_; ++k) {
-      if (machine_.pair_surface(k) == null_symbol_) {
+      if (machine_.pair_surface_code(k) == null_code_) {
         null_surface_pairs_.push_back(static_cast<std::int16_t>(k));
       }
     }
   }
   for (const int k : null_surface_pairs_) {
-    null_surface_bits_ |= trees_.bit_of(machine_.pair_lexical(k));
+    null_surface_bits_ |= trees_.bit_of(machine_.pair_lexical_code(k));
   }
+  surface_filters_.assign(symbols, SurfaceFilter{0, false});
   for (int k = 0; k < pair_count_; ++k) {
-    const unsigned char surface = byte_of(machine_.pair_surface(k));
-    if (null_symbol_ != 0 && machine_.pair_lexical(k) == null_symbol_) {
-      surface_lexical_null_[surface] = true;
+    const Letter surface = machine_.pair_surface_code(k);
+    if (has_null && machine_.pair_lexical_code(k) == null_code_) {
+      surface_filters_[surface].lexical_null = true;
     } else {
-      surface_bits_[surface] |= trees_.bit_of(machine_.pair_lexical(k));
+      surface_filters_[surface].bits |= trees_.bit_of(machine_.pair_lexical_code(k));
     }
   }
-  if (null_symbol_ != 0) null_bit_ = trees_.bit_of(null_symbol_);
+  if (has_null) null_bit_ = trees_.bit_of(null_code_);
   moves_ = MoveLists(trees_, machine_, null_surface_pairs_);
   plain_search_ = !moves_.available();
   frames_.reserve(64);
@@ -173,17 +168,80 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
 
 bool Recognizer::check_word_characters(std::string_view word, std::FILE* log,
                                        std::FILE* err) const {
-  for (const char c : word) {
-    if (machine_.is_form_symbol(c)) continue;
-    const std::string text(word);
-    report_error(err, recognizer_message(800), text.c_str(), byte_of(c));
-    if (log) {
-      write_message_text(log, recognizer_message(800), text.c_str(), byte_of(c));
-      std::fputc('\n', log);
+  std::vector<Letter> codes;
+  return read_word(word, log, err, codes) != NOT_A_WORD;
+}
+
+std::size_t Recognizer::read_word(std::string_view word, std::FILE* log, std::FILE* err,
+                                  std::vector<Letter>& codes) const {
+  // A word has at most as many characters as bytes.
+  if (codes.size() < word.size()) codes.resize(word.size());
+  Letter* out = codes.data();
+  const std::size_t size = word.size();
+  if (codes_.encoding() == Encoding::BYTES) {
+    const std::int32_t* form_codes = codes_.form_codes_of_bytes();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+    for (std::size_t at = 0; at < size; ++at) {
+      const std::int32_t code = form_codes[bytes[at]];
+      if (code < 0) [[unlikely]] {
+        report_outside_alphabet(word, at, 1, log, err);
+        return NOT_A_WORD;
+      }
+      out[at] = static_cast<Letter>(code);
     }
-    return false;
+    return size;
   }
-  return true;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < size;) {
+    const DecodedChar c = decode_char(word, at);
+    const int code = c.valid() ? codes_.form_code_of(c.code) : -1;
+    if (code < 0) {
+      report_outside_alphabet(word, at, c.length, log, err);
+      return NOT_A_WORD;
+    }
+    out[count++] = static_cast<Letter>(code);
+    at += c.length;
+  }
+  return count;
+}
+
+void Recognizer::report_outside_alphabet(std::string_view word, std::size_t at, std::size_t length,
+                                         std::FILE* log, std::FILE* err) const {
+  // The character as it stands in the word, an invalid sequence included.
+  SymbolText shown{};
+  word.copy(shown.text, std::min<std::size_t>(length, 4), at);
+  const std::string text(word);
+  report_error(err, recognizer_message(800), text.c_str(), shown);
+  if (log) {
+    write_message_text(log, recognizer_message(800), text.c_str(), shown);
+    std::fputc('\n', log);
+  }
+}
+
+void Recognizer::append_lexical_text(std::string& out, std::size_t length, bool with_nulls) const {
+  // Room for the longest text is made first, so that each character costs
+  // a copy of its bytes; what is left over is cut off after.
+  const std::size_t start = out.size();
+  const bool bytes = codes_.encoding() == Encoding::BYTES;
+  out.resize(start + (bytes ? length : 4 * length));
+  char* to = out.data() + start;
+  const Letter* from = lexical_.data();
+  const Letter skipped = with_nulls ? NO_LETTER : null_code_;
+  const SymbolCodes::Text* texts = codes_.texts();
+  if (bytes) {
+    for (std::size_t at = 0; at < length; ++at) {
+      const Letter c = from[at];
+      if (c != skipped) *to++ = texts[c].bytes[0];
+    }
+  } else {
+    for (std::size_t at = 0; at < length; ++at) {
+      const Letter c = from[at];
+      if (c == skipped) continue;
+      std::memcpy(to, texts[c].bytes, 4);
+      to += texts[c].length;
+    }
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 [[gnu::always_inline]] inline std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
@@ -213,10 +271,12 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
     report_error(err, recognizer_message(804));
     return;
   }
-  if (!check_word_characters(word, log, err)) {
+  const std::size_t length = read_word(word, log, err, word_room_);
+  if (length == NOT_A_WORD) {
     wrote_ = true;
     return;
   }
+  word_codes_ = std::span<const Letter>(word_room_.data(), length);
 
   word_ = word;
   trace_ = trace;
@@ -354,10 +414,11 @@ bool Recognizer::push_watched(std::int32_t section, std::int32_t node, std::int3
   const SearchTrees::Node& facts = trees_.node(node);
   if (facts.entry != NO_ITEM) return false;
   std::uint64_t wanted = null_surface_bits_ | null_bit_;
-  if (input < word_.size()) {
-    const unsigned char surface = byte_of(word_[input]);
-    if (surface_lexical_null_[surface]) return false;
-    wanted |= surface_bits_[surface];
+  if (input < word_codes_.size()) {
+    const Letter surface = word_codes_[input];
+    const SurfaceFilter& filter = surface_filters_[surface];
+    if (filter.lexical_null) return false;
+    wanted |= filter.bits;
   }
   return (facts.letter_bits & wanted) == 0;
 }
@@ -411,11 +472,14 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
 
 void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
   ++found_;
-  const std::string_view lexical(lexical_.data(), lexical_length);
   const std::string_view gloss(gloss_.data(), gloss_length);
-  if (trace_) trace_result(log_, err_, lexical, gloss);
-  form_.assign(lexical);
-  if (null_symbol_ != 0) std::erase(form_, null_symbol_);
+  if (trace_) {
+    lexical_text_.clear();
+    append_lexical_text(lexical_text_, lexical_length, true);
+    trace_result(log_, err_, lexical_text_, gloss);
+  }
+  form_.clear();
+  append_lexical_text(form_, lexical_length, false);
   add_analysis(form_, gloss);
 }
 
@@ -479,7 +543,8 @@ void Recognizer::insert_result_slot(std::uint32_t r) {
 void Recognizer::notice(const Notice& n) {
   switch (n.number) {
     case recognizer_message(801).number:
-      report_error(err_, recognizer_message(801), n.value, byte_of(n.lexical), byte_of(n.surface));
+      report_error(err_, recognizer_message(801), n.value, machine_.message_text(n.lexical),
+                   machine_.message_text(n.surface));
       break;
     case recognizer_message(802).number:
       report_error(err_, recognizer_message(802));
@@ -600,8 +665,8 @@ void Recognizer::replay(const MemoEntry& entry, std::size_t lexical_length,
       notice(n);
       continue;
     }
-    replay_form_.assign(lexical_.data(), lexical_length);
-    if (null_symbol_ != 0) std::erase(replay_form_, null_symbol_);
+    replay_form_.clear();
+    append_lexical_text(replay_form_, lexical_length, false);
     const RecognitionResult& result = (*results_)[item.result];
     replay_form_.append(result.lexical_form, item.kept);
     replay_gloss_.assign(gloss_.data(), gloss_length);
@@ -674,8 +739,9 @@ std::uint32_t Recognizer::kept_length_of(std::size_t depth) {
     Frame& frame = frames_[d];
     // A child writes at most one lexical character, at its parent's length.
     const bool wrote = frame.lexical_length > parent.lexical_length &&
-                       lexical_[parent.lexical_length] != null_symbol_;
-    frame.kept_length = parent.kept_length + (wrote ? 1u : 0u);
+                       lexical_[parent.lexical_length] != null_code_;
+    frame.kept_length =
+        parent.kept_length + (wrote ? codes_.text(lexical_[parent.lexical_length]).length : 0u);
   }
   return frames_[depth].kept_length;
 }
@@ -723,7 +789,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
         if (enter_section(member, gloss_.size())) return true;
         continue;
       }
-    } else if (frame.input == word_.size()) {
+    } else if (frame.input == word_codes_.size()) {
       const std::int32_t closed =
           boundary_pair_ >= 0 ? step_pair(frame.states, boundary_pair_) : frame.states;
       if (closed >= 0 && states_.is_final(closed)) {
@@ -748,7 +814,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
         (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
     while (frame.cursor < count) {
       const int k = null_surface_pairs_[frame.cursor++];
-      const std::int32_t child = child_of(frame, machine_.pair_lexical(k));
+      const std::int32_t child = child_of(frame, machine_.pair_lexical_code(k));
       if (child != NO_NODE && push_null_surface(frame, k, child)) return true;
     }
   } else {
@@ -771,7 +837,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
                                                                  std::int32_t child) {
   const std::int32_t states = step_pair(frame.states, k);
   if (states < 0 || leads_nowhere(child, frame.input)) return false;
-  write_lexical(frame.lexical_length, machine_.pair_lexical(k));
+  write_lexical(frame.lexical_length, machine_.pair_lexical_code(k));
   return push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
                     frame.gloss_length, false);
 }
@@ -779,17 +845,17 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
 [[gnu::always_inline]] inline bool Recognizer::run_surface() {
   const std::size_t depth = depth_ - 1;
   Frame& frame = frames_[depth];
-  const unsigned char surface =
-      frame.input < word_.size() ? byte_of(word_[frame.input]) : 0;  // 0: no pair has it
-  if (frame.input < word_.size() &&
-      ((frame.letter_mask & surface_bits_[surface]) != 0 || surface_lexical_null_[surface])) {
+  const bool more = frame.input < word_codes_.size();
+  const Letter surface = more ? word_codes_[frame.input] : Letter{0};
+  if (more && ((frame.letter_mask & surface_filters_[surface].bits) != 0 ||
+               surface_filters_[surface].lexical_null)) {
     const std::uint32_t first = surface_start_[surface];
     const std::uint32_t count = surface_start_[surface + 1u] - first;
     while (frame.cursor < count) {
       const int k = surface_pairs_[first + frame.cursor++];
-      const char lexical = machine_.pair_lexical(k);
+      const Letter lexical = machine_.pair_lexical_code(k);
       std::int32_t next = NO_NODE;
-      if (null_symbol_ != 0 && lexical == null_symbol_) {
+      if (lexical == null_code_) {
         // A lexical NULL consumes no letter of the tree.
         if (frame.continued && child_of(frame, lexical) == NO_NODE) continue;
         next = frame.node;
@@ -815,7 +881,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   Frame& frame = frames_[depth];
   frame.phase = DONE;
   if ((frame.letter_mask & null_bit_) == 0) return false;
-  const std::int32_t child = child_of(frame, null_symbol_);
+  const std::int32_t child = child_of(frame, null_code_);
   if (child == NO_NODE || leads_nowhere(child, frame.input)) {
     return false;
   }

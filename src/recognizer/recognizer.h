@@ -79,7 +79,8 @@ class Recognizer {
   // The machine's own start_states, step_rules and check_final_states, for
   // callers that hold a recognizer.
   std::vector<std::int16_t> start_states() const { return machine_.start_states(); }
-  int step_rules(char lexical, char surface, std::span<std::int16_t> states, std::FILE* err) const {
+  int step_rules(Symbol lexical, Symbol surface, std::span<std::int16_t> states,
+                 std::FILE* err) const {
     return machine_.step_rules(lexical, surface, states, err);
   }
   int check_final_states(std::span<const std::int16_t> states) const {
@@ -111,8 +112,8 @@ class Recognizer {
     std::int32_t context;
     std::int32_t memo_outer;  // the context of the frame's key: the one above it
     std::uint32_t log_start;
-    // The length of the lexical buffer without NULL symbols, worked out
-    // when the memory needs it.
+    // The length in bytes of the text of the lexical buffer without NULL
+    // symbols, worked out when the memory needs it.
     std::uint32_t kept_length;
     // The nearest frame at or above this one that entered a section, and for
     // such a frame the one above it; they chain the section entries of the
@@ -135,8 +136,8 @@ class Recognizer {
   struct Notice {
     int number;          // 801, 802, 803 or 805
     std::int32_t value;  // the rule number (801) or the section (803, 805)
-    char lexical;        // the pair (801)
-    char surface;
+    Symbol lexical;      // the pair (801)
+    Symbol surface;
   };
   // One finding below a remembered frame: a notice, or an analysis as the
   // text of a result after the frame's own: its lexical form from `kept`,
@@ -164,8 +165,16 @@ class Recognizer {
   // The id of the vector after pair k from `states`, or -1 when a rule
   // rejects the pair (after ERROR 801 when it has no column for it).
   std::int32_t step_pair(std::int32_t states, int k);
+  using Letter = SymbolCodes::Code;
+  // Puts the symbol numbers of the characters of `word` at the start of
+  // `codes`, which grows as needed but never shrinks, and returns their
+  // number; NOT_A_WORD, after ERROR 800 to `err` (its text also to `log`),
+  // when a character is neither alphabetic nor the NULL symbol.
+  static constexpr std::size_t NOT_A_WORD = SIZE_MAX;
+  std::size_t read_word(std::string_view word, std::FILE* log, std::FILE* err,
+                        std::vector<Letter>& codes) const;
   // The child of the frame's node for `letter`, or NO_NODE.
-  std::int32_t child_of(const Frame& frame, char letter) const {
+  std::int32_t child_of(const Frame& frame, Letter letter) const {
     return trees_.child(frame.node, frame.letter_mask, letter);
   }
 
@@ -223,10 +232,16 @@ class Recognizer {
   static std::size_t hash_result(std::string_view lexical_form, std::string_view gloss);
   void insert_result_slot(std::uint32_t r);
   // Writes the lexical character at `position`; the buffer only grows.
-  void write_lexical(std::size_t position, char lexical) {
+  void write_lexical(std::size_t position, Letter lexical) {
     if (position >= lexical_.size()) lexical_.resize(2 * position + 16);
     lexical_[position] = lexical;
   }
+  // Appends the text of the lexical characters from 0 to `length`, their
+  // NULL symbols too when `with_nulls`.
+  void append_lexical_text(std::string& out, std::size_t length, bool with_nulls) const;
+  // ERROR 800 about the character of `word` at byte `at`, of `length` bytes.
+  void report_outside_alphabet(std::string_view word, std::size_t at, std::size_t length,
+                               std::FILE* log, std::FILE* err) const;
 
   // Owns what it is given; uses the shared machine and trees when given.
   Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
@@ -237,13 +252,17 @@ class Recognizer {
   std::unique_ptr<const RuleMachine> own_machine_;  // none when shared
   std::unique_ptr<const SearchTrees> own_trees_;
   const RuleMachine& machine_;
+  const SymbolCodes& codes_;
   RuleStates states_;
   const SearchTrees& trees_;
   int pair_count_ = 0;
-  char null_symbol_ = 0;
+  // The NULL symbol's number, NO_LETTER (which no pair or letter has) when
+  // it is not declared.
+  static constexpr Letter NO_LETTER = 0xFFFF;
+  Letter null_code_ = 0;
   int boundary_pair_ = -1;  // the BOUNDARY pair's index when it is feasible
 
-  // The feasible pairs with surface character c are
+  // The feasible pairs with surface symbol number c are
   // surface_pairs_[surface_start_[c] .. surface_start_[c + 1]), in pair order.
   std::vector<std::int16_t> surface_pairs_;
   std::vector<std::uint32_t> surface_start_;
@@ -254,12 +273,19 @@ class Recognizer {
   // (bit_of) of the lexical sides of the NULL-surface pairs and of the pairs
   // for each surface character, whether a pair for that character has a
   // lexical NULL, and the NULL symbol's own bit.
+  // The last two by surface symbol number, together so that one look-up
+  // finds both.
+  struct SurfaceFilter {
+    std::uint64_t bits;
+    bool lexical_null;
+  };
   std::uint64_t null_surface_bits_ = 0;
-  std::uint64_t surface_bits_[256] = {};
-  bool surface_lexical_null_[256] = {};
+  std::vector<SurfaceFilter> surface_filters_;
   std::uint64_t null_bit_ = 0;
   // Per call of recognize; kept between calls so that their room is reused.
   std::string_view word_;
+  std::vector<Letter> word_room_;       // holds word_codes_
+  std::span<const Letter> word_codes_;  // the word's characters as symbol numbers
   bool trace_ = false;
   std::FILE* log_ = nullptr;
   std::FILE* err_ = nullptr;
@@ -268,7 +294,8 @@ class Recognizer {
   bool wrote_ = false;
   std::vector<Frame> frames_;  // frames_[0 .. depth_) are the search's levels
   std::size_t depth_ = 0;
-  std::string lexical_;
+  std::vector<Letter> lexical_;  // the lexical characters, NULL symbols included
+  std::string lexical_text_;     // scratch: their text, for the trace
   std::string gloss_;
   std::string message_word_;  // the word as a C string, for messages
 

@@ -14,37 +14,35 @@ namespace {
 // memory.
 constexpr std::size_t MAX_TRANSITIONS = std::size_t{1} << 24;
 
-unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
+// Up to this many symbols their pairs are found in a square table.
+constexpr std::size_t MAX_DENSE_SYMBOLS = 1024;
 
 }  // namespace
 
-RuleMachine::RuleMachine(const RuleSet& rules) {
+RuleMachine::RuleMachine(const RuleSet& rules) : codes_(rules) {
   const std::size_t pairs = std::min(rules.feasible_lexical.size(), rules.feasible_surface.size());
   pair_lexical_ = rules.feasible_lexical.substr(0, pairs);
   pair_surface_ = rules.feasible_surface.substr(0, pairs);
-  for (unsigned c = 1; c < 256; ++c) form_symbol_[c] = rules.is_form_symbol(static_cast<char>(c));
 
-  std::fill(std::begin(symbol_), std::end(symbol_), -1);
-  const auto add_symbol = [&](char c) {
-    if (c == 0 || symbol_[byte_of(c)] >= 0) return;
-    symbol_[byte_of(c)] = static_cast<int>(symbols_.size());
-    symbols_.push_back(c);
-  };
-  for (const char c : rules.alphabet) add_symbol(c);
-  add_symbol(rules.null_symbol);
-  add_symbol(rules.boundary_symbol);
-  const auto count = symbols_.size();
-  pair_index_.assign(count * count, -1);
+  const auto count = static_cast<std::size_t>(codes_.count());
+  if (count <= MAX_DENSE_SYMBOLS) pair_index_.assign(count * count, -1);
+  pair_codes_.assign(2 * pairs, static_cast<SymbolCodes::Code>(count));
   for (std::size_t k = 0; k < pairs; ++k) {
     const int lexical = symbol_of(pair_lexical_[k]);
     const int surface = symbol_of(pair_surface_[k]);
     if (lexical < 0 || surface < 0) continue;
-    std::int16_t& at =
-        pair_index_[static_cast<std::size_t>(lexical) * count + static_cast<std::size_t>(surface)];
-    if (at < 0) at = static_cast<std::int16_t>(k);
+    pair_codes_[2 * k] = static_cast<SymbolCodes::Code>(lexical);
+    pair_codes_[2 * k + 1] = static_cast<SymbolCodes::Code>(surface);
+    const std::size_t key =
+        static_cast<std::size_t>(lexical) * count + static_cast<std::size_t>(surface);
+    if (pair_index_.empty()) {
+      sparse_pairs_.try_emplace(key, static_cast<std::int16_t>(k));
+    } else if (pair_index_[key] < 0) {
+      pair_index_[key] = static_cast<std::int16_t>(k);
+    }
   }
-  const char boundary = rules.boundary_symbol;
-  if (boundary != 0 && pair_lexical_.find(boundary) != std::string::npos) {
+  const Symbol boundary = rules.boundary_symbol;
+  if (boundary != 0 && pair_lexical_.find(boundary) != SymbolString::npos) {
     boundary_pair_ = pair_of(boundary, boundary);
   }
 
@@ -80,11 +78,15 @@ int RuleMachine::pair_of_symbols(int lexical, int surface) const {
   if (lexical < 0 || surface < 0 || lexical >= symbol_count() || surface >= symbol_count()) {
     return -1;
   }
-  return pair_index_[static_cast<std::size_t>(lexical) * symbols_.size() +
-                     static_cast<std::size_t>(surface)];
+  const std::size_t key =
+      static_cast<std::size_t>(lexical) * static_cast<std::size_t>(symbol_count()) +
+      static_cast<std::size_t>(surface);
+  if (!pair_index_.empty()) return pair_index_[key];
+  const auto it = sparse_pairs_.find(key);
+  return it == sparse_pairs_.end() ? -1 : it->second;
 }
 
-int RuleMachine::pair_of(char lexical, char surface) const {
+int RuleMachine::pair_of(Symbol lexical, Symbol surface) const {
   return pair_of_symbols(symbol_of(lexical), symbol_of(surface));
 }
 
@@ -103,12 +105,12 @@ int RuleMachine::step(int k, std::span<std::int16_t> states) const {
   return 0;
 }
 
-int RuleMachine::step_rules(char lexical, char surface, std::span<std::int16_t> states,
+int RuleMachine::step_rules(Symbol lexical, Symbol surface, std::span<std::int16_t> states,
                             std::FILE* err) const {
   const int outcome = step(pair_of(lexical, surface), states);
   if (outcome >= 0) return outcome;
   report_message(err, MessageKind::Error, recognizer_message(801), std::nullopt, nullptr, -outcome,
-                 byte_of(lexical), byte_of(surface));
+                 message_text(lexical), message_text(surface));
   return -outcome;
 }
 
@@ -119,7 +121,7 @@ int RuleMachine::check_final_states(std::span<const std::int16_t> states) const 
   return 0;
 }
 
-RuleMachine::Verdict RuleMachine::run(std::string_view lexical, std::string_view surface) const {
+RuleMachine::Verdict RuleMachine::run(SymbolView lexical, SymbolView surface) const {
   if (lexical.size() != surface.size()) return {Verdict::UNEQUAL_LENGTHS, 0, 0};
   std::vector<std::int16_t> states = start_states();
   const auto offer = [&](int k, int at) -> std::optional<Verdict> {

@@ -2,8 +2,8 @@
 // usable without a lexicon (the recognizer, generation, explanations).
 //
 // A RuleMachine is built once from a RuleSet and never changes, so several
-// searches or threads may share it. Each byte that is a symbol of the rules
-// (alphabetic, NULL, BOUNDARY) gets a number at load, and each feasible pair
+// searches or threads may share it. Each symbol of the rules (alphabetic,
+// NULL, BOUNDARY) gets a number at load (SymbolCodes), and each feasible pair
 // is numbered as in the rule set; the machine steps a vector of rule states
 // by a pair's number. Each rule keeps its table as in the file, states
 // times its own columns, and finds a pair's column as the leftmost column
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "recognizer/symbol_codes.h"
 #include "rules/rule_set.h"
 
 namespace varno {
@@ -34,21 +35,33 @@ class RuleMachine {
   std::size_t rule_count() const { return rules_.size(); }
   int pair_count() const { return static_cast<int>(pair_lexical_.size()); }
 
-  // The number of a symbol byte (from 0, in the order of the alphabet, then
-  // NULL, then BOUNDARY), or -1 for a byte that is none.
-  int symbol_of(char c) const { return symbol_[static_cast<unsigned char>(c)]; }
-  int symbol_count() const { return static_cast<int>(symbols_.size()); }
-  char symbol_byte(int symbol) const { return symbols_[static_cast<std::size_t>(symbol)]; }
+  // The numbering of the symbols (from 0, in the order of the alphabet,
+  // then NULL, then BOUNDARY).
+  const SymbolCodes& codes() const { return codes_; }
+  // The number of a symbol, or -1 for a character that is none.
+  int symbol_of(Symbol c) const { return codes_.code_of(c); }
+  int symbol_count() const { return codes_.count(); }
+  Symbol symbol_value(int symbol) const { return codes_.symbol(symbol); }
   // The feasible pair of two symbol numbers, or -1.
   int pair_of_symbols(int lexical, int surface) const;
-  // The feasible pair lexical:surface of two bytes, or -1.
-  int pair_of(char lexical, char surface) const;
-  char pair_lexical(int k) const { return pair_lexical_[static_cast<std::size_t>(k)]; }
-  char pair_surface(int k) const { return pair_surface_[static_cast<std::size_t>(k)]; }
+  // The feasible pair lexical:surface of two symbols, or -1.
+  int pair_of(Symbol lexical, Symbol surface) const;
+  Symbol pair_lexical(int k) const { return pair_lexical_[static_cast<std::size_t>(k)]; }
+  Symbol pair_surface(int k) const { return pair_surface_[static_cast<std::size_t>(k)]; }
+  // The numbers of the two symbols of pair k.
+  SymbolCodes::Code pair_lexical_code(int k) const {
+    return pair_codes_[2 * static_cast<std::size_t>(k)];
+  }
+  SymbolCodes::Code pair_surface_code(int k) const {
+    return pair_codes_[2 * static_cast<std::size_t>(k) + 1];
+  }
   // The BOUNDARY pair when the BOUNDARY symbol is a feasible lexical
   // character, else -1: then no boundary is stepped around a word.
   int boundary_pair() const { return boundary_pair_; }
-  bool is_form_symbol(char c) const { return form_symbol_[static_cast<unsigned char>(c)]; }
+  bool is_form_symbol(Symbol c) const { return codes_.is_form_symbol(c); }
+  // The text of a symbol in messages.
+  SymbolText message_text(Symbol c) const { return symbol_text(c, codes_.encoding()); }
+  Encoding encoding() const { return codes_.encoding(); }
 
   // A state vector with every rule in state 1.
   std::vector<std::int16_t> start_states() const;
@@ -70,10 +83,11 @@ class RuleMachine {
   // pair, negated when that rule has no column for it; the rules after it
   // are not stepped.
   int step(int k, std::span<std::int16_t> states) const;
-  // The same for the pair lexical:surface of two bytes; a pair that is not
+  // The same for the pair lexical:surface of two symbols; a pair that is not
   // feasible lies outside every column. ERROR 801 goes to `err` when the
   // rejecting rule has no column for the pair.
-  int step_rules(char lexical, char surface, std::span<std::int16_t> states, std::FILE* err) const;
+  int step_rules(Symbol lexical, Symbol surface, std::span<std::int16_t> states,
+                 std::FILE* err) const;
   // 0 when every rule is in a final state, otherwise the number (from 1) of
   // the first that is not.
   int check_final_states(std::span<const std::int16_t> states) const;
@@ -88,7 +102,7 @@ class RuleMachine {
     int pair;  // the pair's position in the strings; -1 and the length are the boundaries
     bool operator==(const Verdict&) const = default;
   };
-  Verdict run(std::string_view lexical, std::string_view surface) const;
+  Verdict run(SymbolView lexical, SymbolView surface) const;
 
  private:
   struct CompiledRule {
@@ -97,13 +111,15 @@ class RuleMachine {
     std::size_t columns;
   };
 
-  std::string pair_lexical_;
-  std::string pair_surface_;
-  std::string symbols_;
-  int symbol_[256];
-  std::vector<std::int16_t> pair_index_;  // [lexical symbol * symbol count + surface symbol]
+  SymbolCodes codes_;
+  SymbolString pair_lexical_;
+  SymbolString pair_surface_;
+  std::vector<SymbolCodes::Code> pair_codes_;  // [2k]: lexical, [2k + 1]: surface
+  // [lexical symbol * symbol count + surface symbol], while the symbols are
+  // few enough for a square table; otherwise the map holds the pairs.
+  std::vector<std::int16_t> pair_index_;
+  std::unordered_map<std::uint64_t, std::int16_t> sparse_pairs_;
   int boundary_pair_ = -1;
-  bool form_symbol_[256] = {};
   // Each rule's table as in the file with a row 0 that is never used; a
   // rule whose table was cut short blocks where its rows are missing.
   std::vector<std::int16_t> table_;

@@ -4,14 +4,31 @@
 
 namespace varno {
 
-SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) {
-  bool form_symbol[256] = {};
-  for (const char c : form_symbols) form_symbol[static_cast<unsigned char>(c)] = true;
-  unsigned next_bit = 0;
-  for (unsigned c = 0; c < 256; ++c) {
-    own_bit_[c] = form_symbol[c] && next_bit < 64;
-    letter_bits_[c] = std::uint64_t{1} << ((form_symbol[c] ? next_bit++ : c) & 63u);
+SearchTrees::SearchTrees(const Lexicon& lexicon, const SymbolCodes& codes) {
+  const auto symbol_count = static_cast<std::size_t>(codes.count());
+  letter_facts_.assign(symbol_count + 1,
+                       LetterFacts{0, false});  // the last: nothing has its letter
+  std::vector<int> by_value;
+  for (int code = 0; code < codes.count(); ++code) {
+    if (codes.is_form_code(code)) {
+      by_value.push_back(code);
+    } else {
+      letter_facts_[static_cast<std::size_t>(code)].bit = std::uint64_t{1}
+                                                          << (codes.symbol(code) & 63u);
+    }
   }
+  std::sort(by_value.begin(), by_value.end(),
+            [&](int a, int b) { return codes.symbol(a) < codes.symbol(b); });
+  unsigned next_bit = 0;
+  for (const int code : by_value) {
+    letter_facts_[static_cast<std::size_t>(code)] =
+        LetterFacts{std::uint64_t{1} << (next_bit & 63u), next_bit < 64};
+    ++next_bit;
+  }
+  const auto letter_of = [&](Symbol c) {
+    const int code = codes.code_of(c);
+    return static_cast<Letter>(code >= 0 ? code : codes.count());
+  };
 
   // Each section's nodes and its closing node, allocated once.
   std::size_t total = 0;
@@ -19,14 +36,15 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) 
     if (!section.tree.empty()) total += static_cast<std::size_t>(section.tree.node_count()) + 1;
   }
   nodes_.reserve(total);
-  letters_.assign(total, '\0');
+  letters_.assign(total, 0);
   roots_.reserve(lexicon.sections.size());
 
   // Writes by index, and sorts a node's few children in place: with a
   // million nodes, the calls of a general sort and of string appends were
   // most of the copy's time.
   std::vector<std::int32_t> order;  // a section's tree nodes in breadth-first order
-  int positions[256];               // a node's children in the order they are copied
+  std::vector<int> positions;       // a node's children in the order they are copied
+  std::vector<Letter> letters;      // a node's letters as symbol numbers
   for (const LexiconSection& section : lexicon.sections) {
     const LetterTree& tree = section.tree;
     if (tree.empty()) {
@@ -39,32 +57,41 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, std::string_view form_symbols) 
     order[0] = LetterTree::ROOT;
     std::size_t queued = 1;
     for (std::size_t i = 0; i < queued; ++i) {
-      const std::string_view letters = tree.letters(order[i]);
-      const int count = static_cast<int>(letters.size());
+      const SymbolView symbols = tree.letters(order[i]);
+      const int count = static_cast<int>(symbols.size());
+      if (letters.size() < symbols.size()) {
+        letters.resize(symbols.size());
+        positions.resize(symbols.size());
+      }
       std::uint64_t bits = 0;
       bool own = true;
       for (int k = 0; k < count; ++k) {
-        const char letter = letters[static_cast<std::size_t>(k)];
+        const Letter letter = letter_of(symbols[static_cast<std::size_t>(k)]);
+        letters[static_cast<std::size_t>(k)] = letter;
         bits |= bit_of(letter);
-        own = own && own_bit_[static_cast<unsigned char>(letter)];
-        positions[k] = k;
+        own = own && letter_facts_[letter].own_bit;
+        positions[static_cast<std::size_t>(k)] = k;
       }
       if (own) {
         for (int k = 1; k < count; ++k) {
-          const int moved = positions[k];
+          const int moved = positions[static_cast<std::size_t>(k)];
           const std::uint64_t moved_bit = bit_of(letters[static_cast<std::size_t>(moved)]);
           int j = k;
-          for (; j > 0 && bit_of(letters[static_cast<std::size_t>(positions[j - 1])]) > moved_bit;
+          for (;
+               j > 0 &&
+               bit_of(
+                   letters[static_cast<std::size_t>(positions[static_cast<std::size_t>(j - 1)])]) >
+                   moved_bit;
                --j) {
-            positions[j] = positions[j - 1];
+            positions[static_cast<std::size_t>(j)] = positions[static_cast<std::size_t>(j - 1)];
           }
-          positions[j] = moved;
+          positions[static_cast<std::size_t>(j)] = moved;
         }
       }
       const auto first = base + static_cast<std::int32_t>(queued);
       nodes_.push_back(Node{bits, tree.item(order[i]), own ? first : ~first});
       for (int j = 0; j < count; ++j) {
-        const int k = positions[j];
+        const int k = positions[static_cast<std::size_t>(j)];
         order[queued] = tree.child_at(order[i], k);
         letters_[static_cast<std::size_t>(base) + queued] = letters[static_cast<std::size_t>(k)];
         ++queued;

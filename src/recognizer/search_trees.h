@@ -4,10 +4,11 @@
 // child costs one load. Built from a Lexicon and never changed, so several
 // searches or threads may share it.
 //
-// Every letter has a bit (bit_of): the first 64 form symbols one each, the
-// other bytes share bits. A node's letter_bits are the bits of its
-// children's letters, so a filter on them may let a step through for
-// nothing but never holds one back.
+// Letters are symbol numbers (SymbolCodes). Every letter has a bit
+// (bit_of): the first 64 form symbols in symbol order one each, the other
+// symbols share bits. A node's letter_bits are the bits of its children's
+// letters, so a filter on them may let a step through for nothing but never
+// holds one back.
 //
 // child() finds a letter among a node's children in one of two ways. Where
 // every child's letter has a bit of its own, the children stand in the
@@ -24,14 +25,18 @@
 #include <vector>
 
 #include "lexicon/lexicon.h"
+#include "recognizer/symbol_codes.h"
 
 namespace varno {
 
 class SearchTrees {
  public:
-  // `form_symbols`: the bytes that may stand in a form (the alphabet and the
-  // NULL symbol), which get bits of their own first, in byte order.
-  SearchTrees(const Lexicon& lexicon, std::string_view form_symbols);
+  // The symbols that may stand in a form (the alphabet and the NULL symbol)
+  // get bits of their own first, in symbol order. A letter of the lexicon
+  // that is no symbol gets the number codes.count(), which no word has.
+  SearchTrees(const Lexicon& lexicon, const SymbolCodes& codes);
+
+  using Letter = SymbolCodes::Code;
 
   struct Node {
     std::uint64_t letter_bits;  // bit_of each letter of the node's children
@@ -42,9 +47,7 @@ class SearchTrees {
     std::int32_t first;
   };
 
-  std::uint64_t bit_of(char letter) const {
-    return letter_bits_[static_cast<unsigned char>(letter)];
-  }
+  std::uint64_t bit_of(Letter letter) const { return letter_facts_[letter].bit; }
   const Node& node(std::int32_t n) const { return nodes_[static_cast<std::size_t>(n)]; }
   // The nodes of all sections, each section's closing node included.
   std::size_t node_count() const { return nodes_.size(); }
@@ -55,12 +58,13 @@ class SearchTrees {
 
   // The child of node `n`, whose letter_bits are `bits`, for `letter`, or
   // NO_NODE.
-  std::int32_t child(std::int32_t n, std::uint64_t bits, char letter) const {
-    const std::uint64_t bit = bit_of(letter);
+  std::int32_t child(std::int32_t n, std::uint64_t bits, Letter letter) const {
+    const LetterFacts& facts = letter_facts_[letter];
+    const std::uint64_t bit = facts.bit;
     if ((bits & bit) == 0) return NO_NODE;
     const auto at = static_cast<std::size_t>(n);
     const std::int32_t stored = nodes_[at].first;
-    if (stored >= 0 && own_bit_[static_cast<unsigned char>(letter)]) {
+    if (stored >= 0 && facts.own_bit) {
       // Only this letter has this bit, so the child exists; the children
       // with lower bits come before it.
       return stored + std::popcount(bits & (bit - 1));
@@ -78,10 +82,14 @@ class SearchTrees {
   // Each section's nodes are followed by one that only ends the last child
   // run; letters_[n] is the letter that leads to node n.
   std::vector<Node> nodes_;
-  std::string letters_;
+  std::vector<Letter> letters_;
   std::vector<std::int32_t> roots_;
-  std::uint64_t letter_bits_[256] = {};
-  bool own_bit_[256] = {};  // the bytes whose bit no other byte has
+  struct LetterFacts {
+    std::uint64_t bit;
+    bool own_bit;  // no other symbol has the bit
+  };
+  // By symbol number, and one past the last for a letter that is no symbol.
+  std::vector<LetterFacts> letter_facts_;
 };
 
 }  // namespace varno

@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "rules/rule_messages.h"
@@ -22,37 +23,37 @@ namespace varno {
 
 namespace {
 
-using ByteSet = std::array<bool, 256>;
+// The symbols one side of a column header matches: every symbol (ANY), or
+// those of `symbols`, sorted for the look-up.
+struct SideMatches {
+  bool any = false;
+  SymbolString symbols;
+  bool has(Symbol c) const { return any || std::binary_search(symbols.begin(), symbols.end(), c); }
+};
 
-std::size_t byte_index(char c) { return static_cast<unsigned char>(c); }
-
-// The symbols one side of a column header matches.
-ByteSet side_matches(const RuleSet& rules, SymbolKind kind, const std::string& token) {
-  ByteSet set{};
+SideMatches side_matches(const RuleSet& rules, SymbolKind kind, const std::string& token) {
+  SideMatches set;
   if (kind == KIND_ANY) {
-    set.fill(true);
+    set.any = true;
   } else if (kind == KIND_SUBSET) {
-    if (const std::string* members = rules.find_subset(token)) {
-      for (char c : *members) set[byte_index(c)] = true;
-    }
+    if (const SymbolString* members = rules.find_subset(token)) set.symbols = *members;
   } else if (!token.empty()) {
-    set[byte_index(token[0])] = true;
+    set.symbols = rules.symbols_of(token).substr(0, 1);
   }
+  std::sort(set.symbols.begin(), set.symbols.end());
   return set;
 }
 
 void collect_pairs(RuleSet& rules) {
-  std::vector<bool> seen(256 * 256, false);
+  std::unordered_set<std::uint64_t> seen;
   for (const Rule& rule : rules.rules) {
     for (const RuleColumn& column : rule.columns) {
       if (!(column.lexical_kind & KIND_ONE_SYMBOL) || !(column.surface_kind & KIND_ONE_SYMBOL)) {
         continue;
       }
-      const char lexical = column.lexical[0];
-      const char surface = column.surface[0];
-      const std::size_t key = byte_index(lexical) * 256 + byte_index(surface);
-      if (seen[key]) continue;
-      seen[key] = true;
+      const Symbol lexical = rules.single_symbol(column.lexical);
+      const Symbol surface = rules.single_symbol(column.surface);
+      if (!seen.insert(std::uint64_t{lexical} << 32 | surface).second) continue;
       rules.feasible_lexical.push_back(lexical);
       rules.feasible_surface.push_back(surface);
     }
@@ -85,8 +86,8 @@ void report_conflicts(const RuleSet& rules, int rule_number, const Rule& rule,
       const RuleColumn& right = rule.columns[static_cast<std::size_t>(j)];
       report_message(err, MessageKind::Warning, rule_message(241), std::nullopt, nullptr,
                      rule_number, rule.name.c_str(),
-                     as_char_arg(rules.feasible_lexical[static_cast<std::size_t>(k)]),
-                     as_char_arg(rules.feasible_surface[static_cast<std::size_t>(k)]),
+                     rules.message_text(rules.feasible_lexical[static_cast<std::size_t>(k)]),
+                     rules.message_text(rules.feasible_surface[static_cast<std::size_t>(k)]),
                      static_cast<int>(i) + 1, left.lexical.c_str(), left.surface.c_str(), j + 1,
                      right.lexical.c_str(), right.surface.c_str());
     }
@@ -102,20 +103,19 @@ void report_gaps(const RuleSet& rules, int rule_number, const Rule& rule,
   for (std::size_t k = 0; k < held.size(); ++k) {
     if (held[k]) continue;
     report_message(err, MessageKind::Warning, rule_message(242), std::nullopt, nullptr, rule_number,
-                   rule.name.c_str(), as_char_arg(rules.feasible_lexical[k]),
-                   as_char_arg(rules.feasible_surface[k]));
+                   rule.name.c_str(), rules.message_text(rules.feasible_lexical[k]),
+                   rules.message_text(rules.feasible_surface[k]));
   }
 }
 
 }  // namespace
 
 std::vector<int> expand_column(const RuleSet& rules, const RuleColumn& column) {
-  const ByteSet lexical = side_matches(rules, column.lexical_kind, column.lexical);
-  const ByteSet surface = side_matches(rules, column.surface_kind, column.surface);
+  const SideMatches lexical = side_matches(rules, column.lexical_kind, column.lexical);
+  const SideMatches surface = side_matches(rules, column.surface_kind, column.surface);
   std::vector<int> pairs;
   for (std::size_t k = 0; k < rules.feasible_lexical.size(); ++k) {
-    if (lexical[byte_index(rules.feasible_lexical[k])] &&
-        surface[byte_index(rules.feasible_surface[k])]) {
+    if (lexical.has(rules.feasible_lexical[k]) && surface.has(rules.feasible_surface[k])) {
       pairs.push_back(static_cast<int>(k));
     }
   }

@@ -2,16 +2,22 @@
 // ANY and BOUNDARY symbols, subsets), its two-level rules with their state
 // tables, and the feasible pairs.
 //
-// A symbol is one byte, compared exactly; sets of symbols are strings of
-// distinct bytes, and lists of lexical:surface pairs are two strings of equal
-// length read position by position. The rules loader fills a RuleSet once;
-// afterwards it is only read.
+// A symbol is a number (common/symbol.h: a byte value in an 8-bit run, a
+// code point in a UTF-8 run), compared exactly; sets of symbols are strings
+// of distinct symbols, and lists of lexical:surface pairs are two strings of
+// equal length read position by position. The rules loader fills a RuleSet
+// once; afterwards it is only read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "common/encoding.h"
+#include "common/symbol.h"
 
 namespace varno {
 
@@ -38,8 +44,8 @@ inline constexpr int MAX_RULE_STATES = 32767;
 inline constexpr int MAX_RULE_COLUMNS = 32767;
 
 struct Subset {
-  std::string name;     // at most MAX_SUBSET_NAME bytes, unique among subsets
-  std::string members;  // alphabetic characters and the NULL symbol, each once
+  std::string name;      // at most MAX_SUBSET_NAME bytes, unique among subsets
+  SymbolString members;  // alphabetic characters and the NULL symbol, each once
 };
 
 struct RuleColumn {
@@ -50,8 +56,8 @@ struct RuleColumn {
   // The feasible pairs the column stands for, after precedence between the
   // columns of its rule: pair p is (pairs_lexical[p], pairs_surface[p]), in
   // feasible-pair order. Empty until compute_feasible_pairs.
-  std::string pairs_lexical;
-  std::string pairs_surface;
+  SymbolString pairs_lexical;
+  SymbolString pairs_surface;
   // Number of pairs of the expansion before precedence was applied.
   int pair_count = 0;
 };
@@ -89,31 +95,60 @@ struct Rule {
 inline constexpr std::int16_t NO_COLUMN = -1;
 
 struct RuleSet {
-  std::string alphabet;  // 1 to 255 distinct bytes in declaration order
-  char null_symbol = 0;  // 0 while not declared
-  char any_symbol = 0;
-  char boundary_symbol = 0;
+  // How the symbols were written, and so how they are shown again.
+  Encoding encoding = Encoding::BYTES;
+  SymbolString alphabet;   // distinct symbols in declaration order
+  Symbol null_symbol = 0;  // 0 while not declared
+  Symbol any_symbol = 0;
+  Symbol boundary_symbol = 0;
   std::vector<Subset> subsets;  // in declaration order
   std::vector<Rule> rules;      // in file order; a rule's number is its index + 1
   // Feasible pair k is (feasible_lexical[k], feasible_surface[k]); each pair
   // once, in order of first mention in the rules' column headers.
-  std::string feasible_lexical;
-  std::string feasible_surface;
+  SymbolString feasible_lexical;
+  SymbolString feasible_surface;
   int feasible_count = 0;
 
   // True when `c` is alphabetic or the declared NULL symbol.
-  bool is_form_symbol(char c) const;
+  bool is_form_symbol(Symbol c) const;
   // The members of the first subset named exactly `name`, or nullptr.
-  const std::string* find_subset(std::string_view name) const;
+  const SymbolString* find_subset(std::string_view name) const;
   // The kind of a column header token (KIND_NONE when it has none). A
   // one-character token is alphabetic, ANY, NULL or BOUNDARY before it is a
   // subset name.
   SymbolKind classify_symbol(std::string_view token) const;
+  // The symbols of a token of the rules or the lexicon, as this rule set's
+  // encoding reads them.
+  SymbolString symbols_of(std::string_view token) const { return decode_symbols(token, encoding); }
+  // The one symbol of a header token of one character, or 0 for a longer
+  // (or empty) token.
+  Symbol single_symbol(std::string_view token) const;
+  // The text of a symbol, for messages, results and listings.
+  std::string text_of(SymbolView symbols) const { return encode_symbols(symbols, encoding); }
+  std::string text_of(Symbol symbol) const {
+    return encode_symbols(SymbolView(&symbol, 1), encoding);
+  }
+  void append_text(std::string& out, Symbol symbol) const { append_symbol(out, symbol, encoding); }
+  SymbolText message_text(Symbol symbol) const { return symbol_text(symbol, encoding); }
   // Position of the pair lexical:surface among the feasible pairs, or -1.
-  int find_feasible_pair(char lexical, char surface) const;
+  int find_feasible_pair(Symbol lexical, Symbol surface) const;
+};
+
+// RuleSet::is_form_symbol as a table, for testing many characters: made
+// from a complete rule set, which it does not follow afterwards.
+class FormSymbolTest {
+ public:
+  explicit FormSymbolTest(const RuleSet& rules);
+  bool operator()(Symbol c) const { return c < SMALL ? small_[c] : large_.contains(c); }
+
+ private:
+  static constexpr Symbol SMALL = 256;
+  std::array<bool, SMALL> small_{};
+  std::unordered_set<Symbol> large_;
 };
 
 // The position of the first `c` in `s` counting from 0, or -1.
 int index_of(std::string_view s, char c);
+int index_of(SymbolView s, Symbol c);
 
 }  // namespace varno

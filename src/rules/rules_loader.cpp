@@ -39,13 +39,13 @@ bool is_keyword(std::string_view token) {
 // numbers and in which symbols are "the other two".
 struct SpecialSymbolSyntax {
   const char* eof_context;
-  char RuleSet::*symbol;
+  Symbol RuleSet::*symbol;
   const MessageDef* no_value;
   const MessageDef* alphabetic;
   const MessageDef* redefined;
-  char RuleSet::*first_other;
+  Symbol RuleSet::*first_other;
   const MessageDef* same_as_first_other;
-  char RuleSet::*second_other;
+  Symbol RuleSet::*second_other;
   const MessageDef* same_as_second_other;
 };
 
@@ -64,12 +64,12 @@ constexpr SpecialSymbolSyntax BOUNDARY_SYNTAX = {
 
 // Reads the ALPHABET section; on success `keyword` is the keyword after it.
 bool read_alphabet(const RulesFile& f, std::string_view& keyword) {
-  std::string& alphabet = f.rules.alphabet;
+  SymbolString& alphabet = f.rules.alphabet;
   Token token = f.reader.next_token();
   for (; token && !is_keyword(*token); token = f.reader.next_token()) {
-    for (char c : *token) {
+    for (const Symbol c : f.rules.symbols_of(*token)) {
       if (index_of(alphabet, c) >= 0) {
-        f.warning_here(rule_message(205), as_char_arg(c));
+        f.warning_here(rule_message(205), f.rules.message_text(c));
       } else if (alphabet.size() >= MAX_ALPHABET_CHARACTERS) {
         f.warning_here(rule_message(204));
       } else {
@@ -103,8 +103,8 @@ bool read_special_symbol(const RulesFile& f, const SpecialSymbolSyntax& syntax) 
   if (is_keyword(*token)) return error(syntax.no_value);
   // The rest of the token is ignored. Lines never hold a NUL byte, so the
   // character is never the "undeclared" value 0.
-  const char c = (*token)[0];
-  if (index_of(f.rules.alphabet, c) >= 0) return error(syntax.alphabetic, as_char_arg(c));
+  const Symbol c = f.rules.symbols_of(*token)[0];
+  if (index_of(f.rules.alphabet, c) >= 0) return error(syntax.alphabetic, f.rules.message_text(c));
   if (f.rules.*syntax.symbol != 0) return error(syntax.redefined);
   if (f.rules.*syntax.first_other == c) return error(syntax.same_as_first_other);
   if (f.rules.*syntax.second_other == c) return error(syntax.same_as_second_other);
@@ -130,10 +130,13 @@ bool read_subset(const RulesFile& f, std::string_view& keyword) {
   const char* name = subset.name.c_str();
 
   for (token = f.reader.next_token(); token && !is_keyword(*token); token = f.reader.next_token()) {
-    for (char c : *token) {
-      if (!f.rules.is_form_symbol(c)) return error(rule_message(224), name, as_char_arg(c));
+    for (const Symbol c : f.rules.symbols_of(*token)) {
+      if (!f.rules.is_form_symbol(c)) {
+        return error(rule_message(224), name, f.rules.message_text(c));
+      }
       if (index_of(subset.members, c) >= 0) {
-        f.report_at(MessageKind::Warning, keyword_line, rule_message(225), name, as_char_arg(c));
+        f.report_at(MessageKind::Warning, keyword_line, rule_message(225), name,
+                    f.rules.message_text(c));
       } else {
         subset.members.push_back(c);
       }
@@ -144,10 +147,10 @@ bool read_subset(const RulesFile& f, std::string_view& keyword) {
     return false;
   }
   const RuleSet& rules = f.rules;
+  const Symbol one = rules.single_symbol(subset.name);
   const bool clashes_with_symbol =
-      subset.name.size() == 1 &&
-      (index_of(rules.alphabet, subset.name[0]) >= 0 || subset.name[0] == rules.null_symbol ||
-       subset.name[0] == rules.boundary_symbol || subset.name[0] == rules.any_symbol);
+      one != 0 && (index_of(rules.alphabet, one) >= 0 || one == rules.null_symbol ||
+                   one == rules.boundary_symbol || one == rules.any_symbol);
   if (clashes_with_symbol || rules.find_subset(subset.name)) {
     return error(rule_message(222), name);
   }
@@ -220,10 +223,12 @@ bool load_rules(FileSystem& files, const std::string& file_name, RuleSet& rules,
   }
   if (announce) std::fprintf(err, "Rules being loaded from %s\n", file_name.c_str());
   rules = RuleSet{};
+  rules.encoding = encoding;
   TokenReader reader(file.get(), comment_char, encoding);
   const RulesFile f{reader, file_name, err, rules, encoding};
   if (!read_declarations(f)) {
     rules = RuleSet{};
+    rules.encoding = encoding;
     return false;
   }
   file.reset();

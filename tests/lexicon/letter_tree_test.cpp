@@ -13,6 +13,7 @@
 namespace varno {
 namespace {
 
+using testing::bytes;
 using testing::dump_tree;
 
 // Keeps every item filed under one form, as "a+b" in the order filed.
@@ -35,7 +36,7 @@ Filed file_forms(const std::vector<std::string>& forms, int limit = MAX_FORM_LET
   for (const std::string& form : forms) {
     const auto item = static_cast<std::int32_t>(filed.texts.size());
     filed.texts.push_back(std::to_string(item));
-    filed.tree.insert_form(form, item, JoinItems{&filed.texts}, limit);
+    filed.tree.insert_form(bytes(form), item, JoinItems{&filed.texts}, limit);
   }
   return filed;
 }
@@ -43,7 +44,9 @@ Filed file_forms(const std::vector<std::string>& forms, int limit = MAX_FORM_LET
 // The same forms filed with one insert_forms call.
 Filed file_forms_at_once(const std::vector<std::string>& forms, int limit = MAX_FORM_LETTERS) {
   Filed filed;
-  std::vector<std::string_view> views(forms.begin(), forms.end());
+  std::vector<SymbolString> letters;
+  for (const std::string& form : forms) letters.push_back(bytes(form));
+  std::vector<SymbolView> views(letters.begin(), letters.end());
   std::vector<std::int32_t> items;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     items.push_back(static_cast<std::int32_t>(i));
@@ -125,7 +128,7 @@ TEST(LetterTree, TrimmedTreeGrowsWhereItsNodesWereRenumbered) {
   for (const char* form : {"ad", "cx", "abz"}) {
     const auto item = static_cast<std::int32_t>(filed.texts.size());
     filed.texts.push_back(std::to_string(item));
-    filed.tree.insert_form(form, item, JoinItems{&filed.texts});
+    filed.tree.insert_form(bytes(form), item, JoinItems{&filed.texts});
   }
   EXPECT_EQ(dump_filed(filed), "a(b(=0z(=4))d(=2))c(=1x(=3))");
   filed.tree.trim();
@@ -135,7 +138,7 @@ TEST(LetterTree, TrimmedTreeGrowsWhereItsNodesWereRenumbered) {
 
 TEST(LetterTree, RootLettersAreTheFirstLettersInOrder) {
   const Filed filed = file_forms({"xa", "ya", "xb", "za"});
-  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), "xyz");
+  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), U"xyz");
   EXPECT_EQ(filed.tree.item(LetterTree::ROOT), NO_ITEM);
 }
 
@@ -149,15 +152,15 @@ TEST(LetterTree, ChildLookupAgreesWithLetters) {
   ASSERT_NE(q, NO_NODE);
   const auto check = [&](const char* when) {
     SCOPED_TRACE(when);
-    const std::string_view letters = filed.tree.letters(q);
+    const SymbolView letters = filed.tree.letters(q);
     ASSERT_EQ(letters.size(), 256u);
     for (int k = 0; k < 256; ++k) {
-      const char letter = letters[k];
-      EXPECT_EQ(static_cast<unsigned char>(letter), 255 - k);
+      const Symbol letter = letters[k];
+      EXPECT_EQ(letter, static_cast<Symbol>(255 - k));
       const std::int32_t child = filed.tree.child(q, letter);
       EXPECT_EQ(child, filed.tree.child_at(q, k));
       EXPECT_EQ(filed.tree.item(child), k);
-      EXPECT_EQ(filed.tree.find(std::string("q") + letter), child);
+      EXPECT_EQ(filed.tree.find(U"q" + SymbolString(1, letter)), child);
     }
   };
   check("while growing");
@@ -165,25 +168,25 @@ TEST(LetterTree, ChildLookupAgreesWithLetters) {
   check("after trim");
   // A trimmed tree keeps growing correctly.
   filed.texts.push_back("r");
-  filed.tree.insert_form("r", 256, JoinItems{&filed.texts});
+  filed.tree.insert_form(U"r", 256, JoinItems{&filed.texts});
   filed.texts.push_back("again");
-  filed.tree.insert_form("qz", 257, JoinItems{&filed.texts});
-  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), "qr");
-  EXPECT_EQ(filed.tree.item(filed.tree.find("r")), 256);
+  filed.tree.insert_form(U"qz", 257, JoinItems{&filed.texts});
+  EXPECT_EQ(filed.tree.letters(LetterTree::ROOT), U"qr");
+  EXPECT_EQ(filed.tree.item(filed.tree.find(U"r")), 256);
   EXPECT_EQ(filed.texts[255 - 'z'], std::to_string(255 - 'z') + "+again");
   check("after growing a trimmed tree");
 }
 
 TEST(LetterTree, AbsentLettersAndPaths) {
   const Filed filed = file_forms({"ab"});
-  const std::int32_t b = filed.tree.find("ab");
+  const std::int32_t b = filed.tree.find(U"ab");
   ASSERT_NE(b, NO_NODE);
-  EXPECT_EQ(filed.tree.letters(b), "");
+  EXPECT_EQ(filed.tree.letters(b), U"");
   EXPECT_EQ(filed.tree.child(b, 'a'), NO_NODE);
   EXPECT_EQ(filed.tree.child(LetterTree::ROOT, 'b'), NO_NODE);
-  EXPECT_EQ(filed.tree.find("abc"), NO_NODE);
-  EXPECT_EQ(filed.tree.find("b"), NO_NODE);
-  EXPECT_EQ(LetterTree().find(""), NO_NODE);
+  EXPECT_EQ(filed.tree.find(U"abc"), NO_NODE);
+  EXPECT_EQ(filed.tree.find(U"b"), NO_NODE);
+  EXPECT_EQ(LetterTree().find(U""), NO_NODE);
 }
 
 TEST(LetterTree, LettersBeyondTheLimitAreNotIndexed) {
@@ -200,12 +203,12 @@ TEST(LetterTree, DeepFormsNeitherOverflowTheStackNorPassTheLimit) {
   const std::string deep(100000, 'a');
   Filed filed = file_forms({deep, deep.substr(0, 50000)});
   EXPECT_EQ(filed.tree.node_count(), MAX_FORM_LETTERS + 1);
-  EXPECT_EQ(filed.tree.item(filed.tree.find(deep.substr(0, MAX_FORM_LETTERS))), 0);
+  EXPECT_EQ(filed.tree.item(filed.tree.find(bytes(deep.substr(0, MAX_FORM_LETTERS)))), 0);
   EXPECT_EQ(filed.texts[0], "0+1");
 
   Filed unlimited = file_forms({deep}, 1 << 30);
   EXPECT_EQ(unlimited.tree.node_count(), 100001);
-  EXPECT_EQ(unlimited.tree.item(unlimited.tree.find(deep)), 0);
+  EXPECT_EQ(unlimited.tree.item(unlimited.tree.find(bytes(deep))), 0);
 }
 
 TEST(LetterTree, FormsFiledAtOnceMakeTheTrimmedTreeOfFilingOneByOne) {
@@ -261,7 +264,7 @@ TEST(LetterTree, FormsFiledAtOnceMakeTheTrimmedTreeOfFilingOneByOne) {
 TEST(LetterTree, FormsFiledAtOnceIntoAGrownTreeGoOnGrowingIt) {
   Filed filed = file_forms({"ab", "c"});
   filed.texts.insert(filed.texts.end(), {"2", "3"});
-  const std::vector<std::string_view> more = {"cx", "ab"};
+  const std::vector<SymbolView> more = {U"cx", U"ab"};
   const std::vector<std::int32_t> items = {2, 3};
   filed.tree.insert_forms(more, items, JoinItems{&filed.texts});
   EXPECT_EQ(dump_filed(filed), "a(b(=0+3))c(=1x(=2))");
@@ -279,7 +282,7 @@ TEST(LetterTree, DeepFormsFiledAtOnceStopAtTheLimit) {
   const std::string deep(100000, 'a');
   const Filed filed = file_forms_at_once({deep, deep.substr(0, 50000)});
   EXPECT_EQ(filed.tree.node_count(), MAX_FORM_LETTERS + 1);
-  EXPECT_EQ(filed.tree.item(filed.tree.find(deep.substr(0, MAX_FORM_LETTERS))), 0);
+  EXPECT_EQ(filed.tree.item(filed.tree.find(bytes(deep.substr(0, MAX_FORM_LETTERS)))), 0);
   EXPECT_EQ(filed.texts[0], "0+1");
 }
 

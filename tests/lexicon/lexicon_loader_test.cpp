@@ -17,7 +17,7 @@ namespace {
 // Letters a-z, NULL '0', BOUNDARY '#', and one letter from 128 up.
 Language test_language() {
   Language language;
-  language.rules.alphabet = "abcdefghijklmnopqrstuvwxyz\xe9";
+  language.rules.alphabet = U"abcdefghijklmnopqrstuvwxyz\xe9";
   language.rules.null_symbol = '0';
   language.rules.any_symbol = '@';
   language.rules.boundary_symbol = '#';
@@ -290,8 +290,9 @@ TEST(LoadLexicon, OddBytesAndHugeLines) {
   const LetterTree& tree = lexicon.sections[lexicon.initial_section].tree;
   EXPECT_EQ(tree.node_count(), MAX_FORM_LETTERS + 1);
   // Both forms share the node at the limit, in file order.
-  EXPECT_EQ(entry_text(lexicon, tree.item(tree.find(form.substr(0, MAX_FORM_LETTERS)))),
-            gloss + ">#,>#");
+  EXPECT_EQ(
+      entry_text(lexicon, tree.item(tree.find(testing::bytes(form.substr(0, MAX_FORM_LETTERS))))),
+      gloss + ">#,>#");
 }
 
 // A line longer than MAX_LINE_BYTES, in the lexicon or in an included file,

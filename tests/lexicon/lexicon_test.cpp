@@ -37,7 +37,7 @@ TEST(Lexicon, EqualFormsKeepFileOrderUnderOneNode) {
   EXPECT_EQ(dump_section(lexicon, t), "a(b(=other))");
   // A long run of equal forms stays in order (and appends without walking the list).
   for (int i = 0; i < 1000; ++i) add_entry(lexicon, t, "x", NO_ALTERNATION, std::to_string(i));
-  std::int32_t e = lexicon.sections[t].tree.item(lexicon.sections[t].tree.find("x"));
+  std::int32_t e = lexicon.sections[t].tree.item(lexicon.sections[t].tree.find(U"x"));
   for (int i = 0; i < 1000; ++i, e = lexicon.entries[e].next_same_form) {
     ASSERT_NE(e, NO_ENTRY);
     ASSERT_EQ(lexicon.entries[e].gloss, std::to_string(i));
@@ -51,7 +51,7 @@ TEST(Lexicon, EntriesKeepFormAndContinuation) {
   const std::int32_t e = add_entry(lexicon, s, "ab0", 3, "noun");
   EXPECT_EQ(lexicon.entries[e].form, "ab0");
   EXPECT_EQ(lexicon.entries[e].continuation, 3);
-  EXPECT_EQ(lexicon.sections[s].tree.item(lexicon.sections[s].tree.find("ab0")), e);
+  EXPECT_EQ(lexicon.sections[s].tree.item(lexicon.sections[s].tree.find(U"ab0")), e);
 }
 
 TEST(Lexicon, NamesAreFoundExactlyInSeparateNameSpaces) {

@@ -59,7 +59,8 @@ constexpr const char* ONE_ENTRY = "LEXICON INITIAL\na # \"A\"\nEND\n";
 
 std::string generated(Generator& generator, const std::string& form, bool& cut) {
   std::vector<std::string> surfaces;
-  const GenerationOutcome outcome = generator.generate(form, surfaces);
+  const GenerationOutcome outcome =
+      generator.generate(decode_symbols(form, Encoding::BYTES), surfaces);
   cut = outcome.insertions_cut;
   std::string out;
   for (const std::string& s : surfaces) out += (out.empty() ? "" : " ") + ("<" + s + ">");
@@ -152,7 +153,7 @@ END
   };
   for (const Query& q : queries) {
     SCOPED_TRACE(q.analysis);
-    paths.find(q.analysis, '0', forms);
+    paths.find(q.analysis, "0", forms);
     EXPECT_EQ(forms, q.expected);
   }
 }

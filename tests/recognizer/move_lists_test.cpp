@@ -27,7 +27,7 @@ struct Fixture {
 TEST(MoveLists, ListTheNullSurfacePairsANodeAllowsInPairOrder) {
   Fixture f;
   const RuleMachine machine(f.language.rules);
-  const SearchTrees trees(f.language.lexicon, "abc0");
+  const SearchTrees trees(f.language.lexicon, SymbolCodes(f.language.rules));
   for (int k = 0; k < machine.pair_count(); ++k) {
     if (machine.pair_surface(k) == '0')
       f.null_surface_pairs.push_back(static_cast<std::int16_t>(k));
@@ -42,7 +42,9 @@ TEST(MoveLists, ListTheNullSurfacePairsANodeAllowsInPairOrder) {
   ASSERT_TRUE(lists.available());
   const std::int32_t root = trees.root(0);
   const auto child = [&](std::int32_t n, char letter) {
-    return trees.child(n, trees.node(n).letter_bits, letter);
+    const auto code =
+        static_cast<SearchTrees::Letter>(machine.symbol_of(static_cast<Symbol>(letter)));
+    return trees.child(n, trees.node(n).letter_bits, code);
   };
   const auto moves = [&](std::int32_t n) {
     std::vector<std::pair<std::int32_t, std::int32_t>> out;

@@ -22,23 +22,26 @@ TEST(AddResult, CopiesTheBuffersWithoutNullSymbolsAndTracesThemAsMatched) {
   struct Case {
     const char* lexical;
     const char* gloss;
-    char null_symbol;
+    const char* null_text;
     const char* form;
   };
   const Case cases[] = {
-      {"ky0+0", "N.pl", '0', "ky+"},
-      {"000", "", '0', ""},      // all NULL: an empty form
-      {"ky0+", "N", 0, "ky0+"},  // no NULL declared: an exact copy
+      {"ky0+0", "N.pl", "0", "ky+"},
+      {"000", "", "0", ""},       // all NULL: an empty form
+      {"ky0+", "N", "", "ky0+"},  // no NULL declared: an exact copy
       {"a\xff"
        "0",
-       "g", '\xff', "a0"},  // a NULL symbol above 127
+       "g", "\xff", "a0"},  // a NULL symbol above 127
+      // A NULL symbol of three bytes in UTF-8 text (U+2205), beside a
+      // letter of two (U+00E4) that shares none of its bytes.
+      {"k\xc3\xa4\xe2\x88\x85y\xe2\x88\x85", "N", "\xe2\x88\x85", "k\xc3\xa4y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lexical);
     testing::CapturedStream log;
     testing::CapturedStream err;
     RecognitionResults results{{"earlier", "E"}};
-    add_result(c.lexical, c.gloss, results, c.null_symbol, true, log.get(), err.get());
+    add_result(c.lexical, c.gloss, results, c.null_text, true, log.get(), err.get());
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0], (RecognitionResult{"earlier", "E"}));
     EXPECT_EQ(results[1], (RecognitionResult{c.form, c.gloss}));
@@ -52,7 +55,7 @@ TEST(AddResult, WritesNothingWithTheTraceOff) {
   testing::CapturedStream log;
   testing::CapturedStream err;
   RecognitionResults results;
-  add_result("a0", "g", results, '0', false, log.get(), err.get());
+  add_result("a0", "g", results, "0", false, log.get(), err.get());
   EXPECT_EQ(results, (RecognitionResults{{"a", "g"}}));
   EXPECT_EQ(log.contents(), "");
   EXPECT_EQ(err.contents(), "");

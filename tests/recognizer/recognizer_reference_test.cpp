@@ -27,11 +27,12 @@ class ReferenceSearch {
 
   RecognitionResults recognize(const std::string& word) {
     results_.clear();
-    word_ = word;
+    word_text_ = word;
+    word_ = rules_.symbols_of(word);
     warned_ = false;
     calls_ = 0;
     path_.clear();
-    for (const char c : word) {
+    for (const Symbol c : word_) {
       if (!rules_.is_form_symbol(c)) return {};  // reported by the engine's own check
     }
     std::vector<int> states(rules_.rules.size(), 1);
@@ -45,7 +46,7 @@ class ReferenceSearch {
       return {};
     }
     path_.push_back({initial, 0, states});
-    search(0, "", states, initial, LetterTree::ROOT, "");
+    search(0, SymbolString(), states, initial, LetterTree::ROOT, "");
     return results_;
   }
 
@@ -63,18 +64,18 @@ class ReferenceSearch {
   };
 
   bool boundary_feasible() const {
-    return rules_.feasible_lexical.find(rules_.boundary_symbol) != std::string::npos;
+    return rules_.feasible_lexical.find(rules_.boundary_symbol) != SymbolString::npos;
   }
 
   // A column holds the pairs of its expansion.
-  static bool holds(const RuleColumn& column, char lex, char surf) {
+  static bool holds(const RuleColumn& column, Symbol lex, Symbol surf) {
     for (std::size_t p = 0; p < column.pairs_lexical.size(); ++p) {
       if (column.pairs_lexical[p] == lex && column.pairs_surface[p] == surf) return true;
     }
     return false;
   }
 
-  int step(char lex, char surf, std::vector<int>& states) const {
+  int step(Symbol lex, Symbol surf, std::vector<int>& states) const {
     for (std::size_t r = 0; r < rules_.rules.size(); ++r) {
       const Rule& rule = rules_.rules[r];
       int column = -1;
@@ -83,8 +84,8 @@ class ReferenceSearch {
       }
       if (column < 0) {
         report_message(err_, MessageKind::Error, recognizer_message(801), std::nullopt, nullptr,
-                       static_cast<int>(r) + 1, static_cast<unsigned char>(lex),
-                       static_cast<unsigned char>(surf));
+                       static_cast<int>(r) + 1, rules_.message_text(lex),
+                       rules_.message_text(surf));
         return static_cast<int>(r) + 1;
       }
       const int next = rule.next_state(states[r], column);
@@ -101,11 +102,11 @@ class ReferenceSearch {
     return true;
   }
 
-  int search(std::size_t input, std::string lexical, const std::vector<int>& states,
+  int search(std::size_t input, SymbolString lexical, const std::vector<int>& states,
              std::int32_t section, std::int32_t node, std::string gloss) {
     if (++calls_ > MAX_CALLS) return 0;
     const LetterTree& tree = lexicon_.sections[section].tree;
-    const char null = rules_.null_symbol;
+    const Symbol null = rules_.null_symbol;
     int count = 0;
     bool continued = false;
     for (std::int32_t e = tree.item(node); e != NO_ENTRY; e = lexicon_.entries[e].next_same_form) {
@@ -129,7 +130,7 @@ class ReferenceSearch {
             if (!warned_) {
               warned_ = true;
               report_message(err_, MessageKind::Warning, recognizer_message(805), std::nullopt,
-                             nullptr, word_.c_str(), target.name.c_str());
+                             nullptr, word_text_.c_str(), target.name.c_str());
             }
             continue;
           }
@@ -145,9 +146,9 @@ class ReferenceSearch {
         }
         if (!all_final(copy)) continue;
         ++count;
-        std::string form = lexical;
+        SymbolString form = lexical;
         if (null != 0) std::erase(form, null);
-        const RecognitionResult found{form, gloss + entry.gloss};
+        const RecognitionResult found{rules_.text_of(form), gloss + entry.gloss};
         if (std::find(results_.begin(), results_.end(), found) == results_.end()) {
           results_.push_back(found);
         }
@@ -155,7 +156,7 @@ class ReferenceSearch {
     }
     for (std::size_t k = 0; null != 0 && k < rules_.feasible_lexical.size(); ++k) {
       if (rules_.feasible_surface[k] != null) continue;
-      const char x = rules_.feasible_lexical[k];
+      const Symbol x = rules_.feasible_lexical[k];
       const std::int32_t child = tree.child(node, x);
       if (child == NO_NODE) continue;
       std::vector<int> copy = states;
@@ -165,7 +166,7 @@ class ReferenceSearch {
     if (count == 0) continued = false;
     for (std::size_t k = 0; input < word_.size() && k < rules_.feasible_lexical.size(); ++k) {
       if (rules_.feasible_surface[k] != word_[input]) continue;
-      const char x = rules_.feasible_lexical[k];
+      const Symbol x = rules_.feasible_lexical[k];
       const bool is_letter = tree.child(node, x) != NO_NODE;
       if (!is_letter && !(null != 0 && x == null && !continued)) continue;
       std::vector<int> copy = states;
@@ -183,7 +184,8 @@ class ReferenceSearch {
   const RuleSet& rules_;
   const Lexicon& lexicon_;
   std::FILE* err_;
-  std::string word_;
+  std::string word_text_;
+  SymbolString word_;
   bool warned_ = false;
   long calls_ = 0;
   std::vector<Entered> path_;

@@ -76,7 +76,9 @@ TEST(RuleMachine, TellsWhatTheRulesSayOfAPairOfStrings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lexical) + ":" + c.surface);
     const RuleMachine machine(*c.rules);
-    EXPECT_EQ(machine.run(c.lexical, c.surface), c.expected);
+    EXPECT_EQ(machine.run(decode_symbols(c.lexical, Encoding::BYTES),
+                          decode_symbols(c.surface, Encoding::BYTES)),
+              c.expected);
   }
 }
 
@@ -88,7 +90,7 @@ TEST(RuleMachine, NumbersItsSymbolsAndPairsAtLoad) {
   EXPECT_EQ(machine.symbol_of('#'), 3);
   EXPECT_EQ(machine.symbol_of('@'), -1);
   EXPECT_EQ(machine.symbol_of('c'), -1);
-  EXPECT_EQ(machine.symbol_byte(1), 'b');
+  EXPECT_EQ(machine.symbol_value(1), U'b');
   EXPECT_EQ(machine.pair_of_symbols(1, 1), 1);  // b:b, the second pair named
   EXPECT_EQ(machine.pair_of('a', 'b'), -1);
   EXPECT_EQ(machine.boundary_pair(), -1);

@@ -2,36 +2,41 @@
 
 namespace varno::testing {
 
-void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boundary_symbol,
-               const std::vector<PairRule>& pair_rules) {
-  rules.alphabet = std::move(alphabet);
+void set_rules(RuleSet& rules, std::string alphabet, char null_byte, char boundary_byte,
+               const std::vector<PairRule>& pair_rules, Encoding encoding) {
+  const Symbol null_symbol = static_cast<unsigned char>(null_byte);
+  const Symbol boundary_symbol = static_cast<unsigned char>(boundary_byte);
+  rules.encoding = encoding;
+  rules.alphabet = decode_symbols(alphabet, encoding);
   rules.null_symbol = null_symbol;
   rules.boundary_symbol = boundary_symbol;
   rules.rules.clear();
   rules.feasible_lexical.clear();
   rules.feasible_surface.clear();
-  const auto kind_of = [&](char c) {
+  const auto kind_of = [&](Symbol c) {
     if (c == null_symbol) return KIND_NULL;
     if (c == boundary_symbol) return KIND_BOUNDARY;
     return KIND_ALPHABETIC;
   };
   for (const PairRule& pair_rule : pair_rules) {
+    const SymbolString lexical = decode_symbols(pair_rule.lexical, encoding);
+    const SymbolString surface = decode_symbols(pair_rule.surface, encoding);
     Rule& rule = rules.rules.emplace_back();
     rule.name = pair_rule.name;
     rule.state_count = static_cast<int>(pair_rule.rows.size());
-    rule.column_count = static_cast<int>(pair_rule.lexical.size());
-    for (std::size_t c = 0; c < pair_rule.lexical.size(); ++c) {
+    rule.column_count = static_cast<int>(lexical.size());
+    for (std::size_t c = 0; c < lexical.size(); ++c) {
       RuleColumn& column = rule.columns.emplace_back();
-      column.lexical = std::string(1, pair_rule.lexical[c]);
-      column.surface = std::string(1, pair_rule.surface[c]);
-      column.lexical_kind = kind_of(pair_rule.lexical[c]);
-      column.surface_kind = kind_of(pair_rule.surface[c]);
-      column.pairs_lexical = column.lexical;
-      column.pairs_surface = column.surface;
+      column.lexical = rules.text_of(lexical[c]);
+      column.surface = rules.text_of(surface[c]);
+      column.lexical_kind = kind_of(lexical[c]);
+      column.surface_kind = kind_of(surface[c]);
+      column.pairs_lexical = lexical.substr(c, 1);
+      column.pairs_surface = surface.substr(c, 1);
       column.pair_count = 1;
-      if (rules.find_feasible_pair(pair_rule.lexical[c], pair_rule.surface[c]) < 0) {
-        rules.feasible_lexical += pair_rule.lexical[c];
-        rules.feasible_surface += pair_rule.surface[c];
+      if (rules.find_feasible_pair(lexical[c], surface[c]) < 0) {
+        rules.feasible_lexical += lexical[c];
+        rules.feasible_surface += surface[c];
       }
     }
     for (const StateRow& row : pair_rule.rows) {
@@ -44,15 +49,16 @@ void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boun
     rule.pair_column.assign(rules.feasible_lexical.size(), NO_COLUMN);
     for (std::size_t c = rule.columns.size(); c-- > 0;) {
       const RuleColumn& column = rule.columns[c];
-      const int k = rules.find_feasible_pair(column.lexical[0], column.surface[0]);
+      const int k = rules.find_feasible_pair(column.pairs_lexical[0], column.pairs_surface[0]);
       rule.pair_column[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(c);
     }
   }
 }
 
-PairRule accept_all(std::string lexical, std::string surface) {
+PairRule accept_all(std::string lexical, std::string surface, Encoding encoding) {
   PairRule rule{"pairs", lexical, surface, {}};
-  rule.rows.push_back({true, std::vector<std::int16_t>(lexical.size(), 1)});
+  const std::size_t columns = decode_symbols(lexical, encoding).size();
+  rule.rows.push_back({true, std::vector<std::int16_t>(columns, 1)});
   return rule;
 }
 
@@ -66,12 +72,13 @@ void add_alternation_with(Lexicon& lexicon, const std::string& name,
 }
 
 void add_entries(Lexicon& lexicon, const std::string& section,
-                 const std::vector<EntrySpec>& entries) {
+                 const std::vector<EntrySpec>& entries, Encoding encoding) {
   const std::int32_t s = add_section(lexicon, section);
   for (const EntrySpec& entry : entries) {
     const std::int32_t continuation =
         entry.continuation == "#" ? NO_ALTERNATION : find_alternation(lexicon, entry.continuation);
-    add_entry(lexicon, s, entry.form, continuation, entry.gloss);
+    add_entry(lexicon, s, entry.form, decode_symbols(entry.form, encoding), continuation,
+              entry.gloss);
   }
 }
 

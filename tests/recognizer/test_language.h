@@ -19,18 +19,19 @@ struct StateRow {
 
 struct PairRule {
   std::string name;
-  std::string lexical;  // column c is lexical[c]:surface[c]
+  std::string lexical;  // column c is symbol c of lexical : symbol c of surface
   std::string surface;
   std::vector<StateRow> rows;  // state 1 first
 };
 
 // Fills the vocabulary, the rules and the feasible pairs (first mention,
-// rule by rule, column by column).
+// rule by rule, column by column). The alphabet and the rules' pairs are
+// text of `encoding`; the NULL and BOUNDARY symbols are bytes.
 void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boundary_symbol,
-               const std::vector<PairRule>& pair_rules);
+               const std::vector<PairRule>& pair_rules, Encoding encoding = Encoding::BYTES);
 
 // A rule with one state that accepts every pair of `lexical`:`surface`.
-PairRule accept_all(std::string lexical, std::string surface);
+PairRule accept_all(std::string lexical, std::string surface, Encoding encoding = Encoding::BYTES);
 
 struct EntrySpec {
   std::string form;
@@ -41,9 +42,10 @@ struct EntrySpec {
 // Adds an alternation with its members (sections are created as needed).
 void add_alternation_with(Lexicon& lexicon, const std::string& name,
                           const std::vector<std::string>& members);
-// Adds entries to a section; the continuation names alternations added before.
+// Adds entries to a section; the continuation names alternations added
+// before. The forms are text of `encoding`.
 void add_entries(Lexicon& lexicon, const std::string& section,
-                 const std::vector<EntrySpec>& entries);
+                 const std::vector<EntrySpec>& entries, Encoding encoding = Encoding::BYTES);
 // Sets initial_section to the section named "INITIAL", if there is one.
 void finish_lexicon(Lexicon& lexicon);
 

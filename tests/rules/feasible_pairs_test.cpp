@@ -45,7 +45,8 @@ std::string expansions(const RuleSet& rules) {
       out +=
           " [" + column.lexical + ":" + column.surface + " n=" + std::to_string(column.pair_count);
       for (std::size_t p = 0; p < column.pairs_lexical.size(); ++p) {
-        out += std::string(" ") + column.pairs_lexical[p] + column.pairs_surface[p];
+        out +=
+            " " + rules.text_of(column.pairs_lexical[p]) + rules.text_of(column.pairs_surface[p]);
       }
       out += "]";
     }
@@ -53,7 +54,8 @@ std::string expansions(const RuleSet& rules) {
   }
   out += "feasible";
   for (std::size_t k = 0; k < rules.feasible_lexical.size(); ++k) {
-    out += std::string(" ") + rules.feasible_lexical[k] + rules.feasible_surface[k];
+    out +=
+        " " + rules.text_of(rules.feasible_lexical[k]) + rules.text_of(rules.feasible_surface[k]);
   }
   return out;
 }

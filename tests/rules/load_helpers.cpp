@@ -55,13 +55,13 @@ LoadResult load_text(const std::string& text, int comment_char) {
 }
 
 std::string dump(const RuleSet& rules) {
-  std::string out = "alphabet " + rules.alphabet;
-  for (char c : {rules.null_symbol, rules.any_symbol, rules.boundary_symbol}) {
-    out += c ? std::string(" ") + c : std::string(" -");
+  std::string out = "alphabet " + rules.text_of(rules.alphabet);
+  for (const Symbol c : {rules.null_symbol, rules.any_symbol, rules.boundary_symbol}) {
+    out += c ? " " + rules.text_of(c) : std::string(" -");
   }
   out += "\n";
   for (const Subset& subset : rules.subsets)
-    out += "subset " + subset.name + " " + subset.members + "\n";
+    out += "subset " + subset.name + " " + rules.text_of(subset.members) + "\n";
   for (const Rule& rule : rules.rules) {
     out += "rule [" + rule.name + "] " + std::to_string(rule.state_count) + "x" +
            std::to_string(rule.column_count) + "\n";
@@ -70,7 +70,8 @@ std::string dump(const RuleSet& rules) {
              std::to_string(column.lexical_kind) + "/" + std::to_string(column.surface_kind) +
              " n=" + std::to_string(column.pair_count);
       for (std::size_t p = 0; p < column.pairs_lexical.size(); ++p) {
-        out += std::string(" ") + column.pairs_lexical[p] + ":" + column.pairs_surface[p];
+        out += " " + rules.text_of(column.pairs_lexical[p]) + ":" +
+               rules.text_of(column.pairs_surface[p]);
       }
       if (column.pairs_surface.size() != column.pairs_lexical.size()) out += " [unequal]";
       out += "\n";
@@ -86,7 +87,8 @@ std::string dump(const RuleSet& rules) {
   }
   out += "feasible";
   for (std::size_t k = 0; k < rules.feasible_lexical.size(); ++k) {
-    out += std::string(" ") + rules.feasible_lexical[k] + ":" + rules.feasible_surface[k];
+    out += " " + rules.text_of(rules.feasible_lexical[k]) + ":" +
+           rules.text_of(rules.feasible_surface[k]);
   }
   if (rules.feasible_count != static_cast<int>(rules.feasible_lexical.size()) ||
       rules.feasible_surface.size() != rules.feasible_lexical.size()) {

@@ -10,11 +10,11 @@ namespace {
 // letters; the second "V" is never found.
 RuleSet sample() {
   RuleSet rules;
-  rules.alphabet = "abc\xe9";
+  rules.alphabet = U"abc\xe9";
   rules.null_symbol = '0';
   rules.any_symbol = '=';
   rules.boundary_symbol = '#';
-  rules.subsets = {{"V", "a\xe9"}, {"=", "b"}, {"ab", "ab0"}, {"V", "c"}};
+  rules.subsets = {{"V", U"a\xe9"}, {"=", U"b"}, {"ab", U"ab0"}, {"V", U"c"}};
   return rules;
 }
 
@@ -37,7 +37,7 @@ TEST(RuleSet, ClassifySymbol) {
 
 TEST(RuleSet, UndeclaredSpecialSymbolsMatchNothing) {
   RuleSet rules;
-  rules.alphabet = "ab";
+  rules.alphabet = U"ab";
   EXPECT_EQ(rules.classify_symbol(std::string_view("\0", 1)), KIND_NONE);
   EXPECT_FALSE(rules.is_form_symbol('\0'));
   EXPECT_TRUE(rules.is_form_symbol('b'));
@@ -46,15 +46,15 @@ TEST(RuleSet, UndeclaredSpecialSymbolsMatchNothing) {
 TEST(RuleSet, FindSubsetAndFormSymbols) {
   const RuleSet rules = sample();
   ASSERT_NE(rules.find_subset("V"), nullptr);
-  EXPECT_EQ(*rules.find_subset("V"), "a\xe9");  // the first of that name
+  EXPECT_EQ(*rules.find_subset("V"), U"a\xe9");  // the first of that name
   EXPECT_EQ(rules.find_subset("v"), nullptr);
   EXPECT_EQ(rules.find_subset("a"), nullptr);
 
-  std::string form_symbols;
-  for (int c = 0; c < 256; ++c) {
-    if (rules.is_form_symbol(static_cast<char>(c))) form_symbols += static_cast<char>(c);
+  SymbolString form_symbols;
+  for (Symbol c = 0; c < 0x300; ++c) {
+    if (rules.is_form_symbol(c)) form_symbols += c;
   }
-  EXPECT_EQ(form_symbols, "0abc\xe9");
+  EXPECT_EQ(form_symbols, U"0abc\xe9");
 }
 
 TEST(IndexOf, FirstPositionOrMinusOne) {
@@ -62,7 +62,9 @@ TEST(IndexOf, FirstPositionOrMinusOne) {
   EXPECT_EQ(index_of("abca", 'c'), 2);
   EXPECT_EQ(index_of("ab\xff", '\xff'), 2);
   EXPECT_EQ(index_of("abc", 'd'), -1);
-  EXPECT_EQ(index_of({}, 'a'), -1);
+  EXPECT_EQ(index_of(std::string_view(), 'a'), -1);
+  EXPECT_EQ(index_of(SymbolView(U"ab\x3b1"), U'\x3b1'), 2);
+  EXPECT_EQ(index_of(SymbolView(U"ab"), U'\xe1'), -1);
 }
 
 }  // namespace

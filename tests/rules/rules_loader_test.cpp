@@ -193,10 +193,10 @@ TEST(LoadRules, UnopenableFileLeavesTheRuleSetAlone) {
     SCOPED_TRACE(file);
     testing::CapturedStream err;
     RuleSet rules;
-    rules.alphabet = "kept";
+    rules.alphabet = U"kept";
     EXPECT_FALSE(load_rules(files, file, rules, ';', err.get()));
     EXPECT_EQ(err.contents(), "\nERROR 200:\n    Rules file could not be opened: " + file + "\n\n");
-    EXPECT_EQ(rules.alphabet, "kept");
+    EXPECT_EQ(rules.alphabet, U"kept");
   }
 }
 
@@ -234,7 +234,7 @@ TEST(LoadRules, CommentCharacterIsTheCallers) {
   const testing::LoadResult result =
       load_text("ALPHABET a;b # c d\nNULL 0\nANY =\nBOUNDARY +\n", '#');
   EXPECT_TRUE(result.loaded);
-  EXPECT_EQ(result.rules.alphabet, "a;b");
+  EXPECT_EQ(result.rules.alphabet, U"a;b");
 }
 
 // Guards the reader against broken files: every prefix of a full rules file

@@ -175,7 +175,9 @@ def main():
         with open(os.path.join(args.dir, args.words_from_text), "rb") as f:
             text = f.read()
         if args.utf8:
-            words += [w.encode() for w in re.findall(r"[^\W\d_]+", text.decode("utf-8-sig"))]
+            # A stray invalid byte is no letter: it only ends a word.
+            text = text.decode("utf-8-sig", errors="replace")
+            words += [w.encode() for w in re.findall(r"[^\W\d_]+", text)]
         else:
             words += re.findall(rb"[A-Za-z]+", text)
 

@@ -28,15 +28,16 @@ constexpr std::size_t MAX_SECTIONS = 40;
 struct Walker {
   const varno::Lexicon& lexicon;
   varno::GlossPaths paths;
-  char null_symbol;
+  std::string null_text;  // the NULL symbol's text, empty when there is none
   std::size_t limit;
   std::size_t found = 0;
   std::string form;
   std::string gloss;
 
   void append(const varno::LexiconEntry& entry) {
-    for (const char c : entry.form)
-      if (null_symbol == 0 || c != null_symbol) form.push_back(c);
+    const std::size_t from = form.size();
+    form += entry.form;
+    varno::remove_symbol_text(form, null_text, from);
     gloss += entry.gloss;
   }
 
@@ -123,7 +124,13 @@ int main(int argc, char* argv[]) {
   if (const int status = varno::start_up_quietly(state, stderr)) return status;
   const varno::Lexicon& lexicon = state.language.lexicon;
   if (lexicon.initial_section < 0) return 2;
-  Walker walker{lexicon, varno::GlossPaths(lexicon), state.language.rules.null_symbol, count, 0, {},
+  const varno::RuleSet& rules = state.language.rules;
+  Walker walker{lexicon,
+                varno::GlossPaths(lexicon),
+                rules.null_symbol != 0 ? rules.text_of(rules.null_symbol) : std::string(),
+                count,
+                0,
+                {},
                 {}};
   if (all) {
     walker.list_all(lexicon.initial_section, 0);
