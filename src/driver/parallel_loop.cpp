@@ -45,20 +45,26 @@ namespace {
 // small enough that the pool of batches stays small.
 constexpr std::size_t BATCH_WORDS = 4096;
 constexpr std::size_t BATCH_TEXT = 256 * 1024;
-// Each worker's own cache, in front of the one they share.
-constexpr std::size_t WORKER_CACHE_ENTRIES = 4096;
-
-// Where one record's share of each of its batch's streams ends.
+// How many words ahead a worker asks for the memory of the cache's slot of
+// a word, and for the entry the slot points to.
+constexpr std::size_t PREFETCH_SLOT = 8;
+constexpr std::size_t PREFETCH_ENTRY = 4;
+// Where one record's share of each of its batch's streams ends, and where
+// its progress mark goes in the share of standard error (after the
+// record's messages).
 struct Share {
+  std::size_t mark;
   std::size_t err;
   std::size_t out;
   std::size_t log;
   std::size_t db;
-  bool failed;  // the record has a word and no analysis
+  bool word;    // the record has a word
+  bool failed;  // ... and no analysis
 };
 
 struct Batch {
   std::uint64_t sequence = 0;
+  std::size_t owner = 0;  // the worker that alone fills and analyses it
   // records[0 .. count) are the batch's; the rest keep their room.
   std::vector<WordRecord> records;
   std::size_t count = 0;
@@ -71,6 +77,12 @@ struct Batch {
   MemoryStream out;
   MemoryStream log;
   MemoryStream db;
+  // The first record that failed, or `count`. Its "AF" line ends the line
+  // of progress marks, so from there on the marks no longer depend on the
+  // batches before, and the worker has written them into `err` itself, all
+  // but that record's line; `marks` is their state after the batch.
+  std::size_t marked_from = 0;
+  ProgressMarks marks;
   bool last = false;  // the text ends with this batch
   std::string tail;   // then: what the reader wrote at the end
 };
@@ -133,30 +145,39 @@ void BatchReader::fill(Batch& batch, std::size_t words) {
   }
 }
 
-// Analyses whole batches with a recognizer and a cache of its own, over the
-// run's one compiled language.
+// Batches a worker has: one to analyse while others wait to be put out.
+constexpr std::size_t BATCHES_PER_WORKER = 3;
+
+// Analyses whole batches with a recognizer of its own, over the run's one
+// compiled language and result cache.
 class BatchWorker {
  public:
   BatchWorker(const ProgramState& state, const CompiledLanguage& compiled,
-              SharedResultCache& shared, bool copy_failures, bool log)
+              SharedResultCache& shared, const WordLoopStreams& streams, bool log)
       : settings_(state.settings),
         shared_(shared),
+        filer_(shared),
         recognizer_(state.language, compiled.machine, compiled.trees),
         marker_(ambiguity_marker_text(state.text_control)),
-        copy_failures_(copy_failures),
+        copy_failures_(streams.copy_failures),
+        one_stream_(streams.out == streams.err),
         log_(log) {}
 
   void process(Batch& batch);
 
  private:
   const RunSettings& settings_;
-  SharedResultCache& shared_;
+  const SharedResultCache& shared_;
+  SharedResultCache::Filer filer_;
   Recognizer recognizer_;
-  ResultCache cache_{WORKER_CACHE_ENTRIES};
   RecognitionResults results_;
+  std::vector<std::size_t> hashes_;  // of the batch's analysis forms
   ChangeScratch scratch_;
   std::string marker_;
   bool copy_failures_;
+  // The notices go to standard error too: they are kept with its bytes,
+  // in the order written.
+  bool one_stream_;
   bool log_;
 };
 
@@ -166,26 +187,50 @@ void BatchWorker::process(Batch& batch) {
   batch.log.rewind();
   batch.db.rewind();
   batch.shares.resize(batch.count);
+  batch.marked_from = batch.count;
   std::FILE* err = batch.err.get();
-  std::FILE* out = batch.out.get();
+  std::FILE* out = one_stream_ ? err : batch.out.get();
   std::FILE* log = log_ ? batch.log.get() : nullptr;
+  // The cache's table is larger than a core's own caches: each look-up
+  // would wait for memory, so the memory of the look-ups a few words
+  // ahead is asked for first.
+  hashes_.resize(batch.count);
+  for (std::size_t i = 0; i < batch.count; ++i)
+    hashes_[i] = SharedResultCache::hash_of(batch.records[i].analysis_form);
   for (std::size_t i = 0; i < batch.count; ++i) {
+    if (i + PREFETCH_SLOT < batch.count) shared_.prefetch_slot(hashes_[i + PREFETCH_SLOT]);
+    if (i + PREFETCH_ENTRY < batch.count) shared_.prefetch_entry(hashes_[i + PREFETCH_ENTRY]);
     WordRecord& record = batch.records[i];
     Share& share = batch.shares[i];
+    // What the reader wrote while reading the record comes before it.
+    if (!batch.reader_err[i].empty()) put_bytes(err, batch.reader_err[i]);
+    if (!batch.notes[i].empty()) put_bytes(out, batch.notes[i]);
+    share.word = record.has_word();
     share.failed = false;
-    if (record.has_word()) {
-      if (!cache_.find(record.analysis_form, results_)) {
-        bool keep = true;
-        if (!shared_.find(record.analysis_form, results_)) {
-          recognizer_.recognize(record.analysis_form, false, log, err, results_);
-          keep = !recognizer_.last_call_wrote();
-          if (keep) shared_.store(record.analysis_form, results_);
-        }
-        if (keep) cache_.store(record.analysis_form, results_);
+    if (share.word) {
+      const std::string& form = record.analysis_form;
+      const std::size_t hash = hashes_[i];
+      if (!shared_.find(form, hash, results_)) {
+        recognizer_.recognize(form, false, log, err, results_);
+        if (!recognizer_.last_call_wrote()) filer_.store(form, hash, results_);
       }
       take_results(results_, record);
-      if (record.analyses.empty()) {
-        share.failed = true;
+      share.failed = record.analyses.empty();
+    }
+    share.mark = batch.err.size();
+    if (batch.marked_from < i) {
+      if (share.failed) {
+        batch.marks.failed(err, record);
+      } else if (share.word) {
+        batch.marks.analysed(err);
+      }
+    } else if (share.failed) {
+      // The writer puts this record's line, after the marks before it.
+      batch.marked_from = i;
+      batch.marks = ProgressMarks();
+    }
+    if (share.word) {
+      if (share.failed) {
         if (copy_failures_) write_failure(out, record);
         if (log) write_failure(log, record);
       }
@@ -199,9 +244,11 @@ void BatchWorker::process(Batch& batch) {
   }
 }
 
-// True when `bytes` more bytes go into the stream's buffer without a write.
-bool fits(std::FILE* stream, std::size_t bytes) {
-  return __fpending(stream) + bytes < __fbufsize(stream);
+// The room left in a stream's buffer: bytes that go in without a write.
+std::size_t room_in(std::FILE* stream) {
+  const std::size_t size = __fbufsize(stream);
+  const std::size_t pending = __fpending(stream);
+  return size > pending ? size - pending : 0;
 }
 
 // Writes all[from .. end) and moves `from` to `end`.
@@ -210,21 +257,15 @@ void put_share(std::FILE* stream, std::string_view all, std::size_t& from, std::
   from = end;
 }
 
-// Puts all[from .. end), one record's share after the shares of earlier
-// records held back since all[from], so that whatever reaches the file
-// reaches it with the same record as in the one-thread loop: shares that fit
-// in the buffer are held back and written together later, and a share that
-// does not fit is written alone, after those before it. True when it wrote
-// (and the stream must be checked).
-bool put_record(std::FILE* stream, std::string_view all, std::size_t& from,
-                std::size_t previous_end, std::size_t end) {
-  if (fits(stream, end - from)) return false;
-  put_share(stream, all, from, previous_end);
-  put_share(stream, all, from, end);
-  return true;
-}
-
 // Puts the batches out in the order of the one-thread loop.
+//
+// The one-thread loop writes to the log and the database file only when a
+// record fills the stream's buffer, and checks the stream after that
+// record; so the writer finds those records (the shares' ends only grow,
+// so a binary search does) and puts everything out in runs that end with
+// them, each stream's bytes of a run in one piece. The progress marks are
+// the one thing it adds: those of the records before the batch's first
+// failure, whose line breaks depend on the batches before.
 class BatchWriter {
  public:
   BatchWriter(RunSettings& settings, OutputFile& output, const WordLoopStreams& streams)
@@ -235,79 +276,120 @@ class BatchWriter {
   bool write(Batch& batch);
 
  private:
+  // The first record from next_ on with which a write reaches the log or
+  // the database file, or the batch's count.
+  std::size_t next_write(const Batch& batch) const;
+  // Puts out standard error and standard output up to the end of record
+  // `last`.
+  void put_messages(const Batch& batch, std::size_t last);
+
   RunSettings& settings_;
   OutputFile& output_;
   const WordLoopStreams& streams_;
   std::FILE* log_;  // none once given up
   ProgressMarks progress_;
+  // The batch being put out: its streams, how far each is out, and the
+  // first record not yet out.
+  std::string_view err_;
+  std::string_view out_;
+  std::string_view log_text_;
+  std::string_view db_;
+  std::size_t at_err_ = 0;
+  std::size_t at_out_ = 0;
+  std::size_t at_log_ = 0;
+  std::size_t at_db_ = 0;
+  std::size_t next_ = 0;
 };
+
+std::size_t BatchWriter::next_write(const Batch& batch) const {
+  const std::size_t db_room = room_in(output_.stream());
+  const std::size_t log_room = log_ ? room_in(log_) : 0;
+  const auto fits = [&](const Share& share) {
+    // As the one-thread loop fills the buffer: a record that fills it to
+    // the last byte writes nothing yet, the next one does.
+    return share.db - at_db_ < db_room && (!log_ || share.log - at_log_ < log_room);
+  };
+  const auto first = batch.shares.begin() + static_cast<std::ptrdiff_t>(next_);
+  const auto end = batch.shares.begin() + static_cast<std::ptrdiff_t>(batch.count);
+  return static_cast<std::size_t>(std::partition_point(first, end, fits) - batch.shares.begin());
+}
+
+void BatchWriter::put_messages(const Batch& batch, std::size_t last) {
+  std::FILE* err = streams_.err;
+  for (; next_ <= last && next_ <= batch.marked_from; ++next_) {
+    const Share& share = batch.shares[next_];
+    put_share(err, err_, at_err_, share.mark);
+    if (share.failed) {
+      progress_.failed(err, batch.records[next_]);
+      progress_ = batch.marks;
+    } else if (share.word) {
+      progress_.analysed(err);
+    }
+  }
+  // The rest holds its marks.
+  put_share(err, err_, at_err_, batch.shares[last].err);
+  put_share(streams_.out, out_, at_out_, batch.shares[last].out);
+  next_ = last + 1;
+}
 
 bool BatchWriter::write(Batch& batch) {
   // A memory stream fails only when it cannot grow.
   if (batch.err.failed() || batch.out.failed() || batch.log.failed() || batch.db.failed())
     die_out_of_memory();
-  const std::string_view err = batch.err.bytes();
-  const std::string_view out = batch.out.bytes();
-  const std::string_view log = log_ ? batch.log.bytes() : std::string_view();
-  const std::string_view db = batch.db.bytes();
-  std::FILE* db_stream = output_.stream();
-  std::size_t at_err = 0;
-  std::size_t at_out = 0;
-  std::size_t at_log = 0;
-  std::size_t at_db = 0;
-  std::size_t log_end = 0;  // where the previous record's share ends
-  std::size_t db_end = 0;
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    const WordRecord& record = batch.records[i];
-    const Share& share = batch.shares[i];
-    if (!batch.reader_err[i].empty()) put_bytes(streams_.err, batch.reader_err[i]);
-    if (!batch.notes[i].empty()) put_bytes(streams_.out, batch.notes[i]);
-    put_share(streams_.err, err, at_err, share.err);
-    if (record.has_word()) {
-      if (share.failed) {
-        progress_.failed(streams_.err, record);
-      } else {
-        progress_.analysed(streams_.err);
-      }
+  err_ = batch.err.bytes();
+  out_ = batch.out.bytes();
+  log_text_ = log_ ? batch.log.bytes() : std::string_view();
+  db_ = batch.db.bytes();
+  at_err_ = at_out_ = at_log_ = at_db_ = next_ = 0;
+  while (next_ < batch.count) {
+    const std::size_t last = next_write(batch);
+    if (last == batch.count) {
+      put_messages(batch, batch.count - 1);
+      break;
     }
-    put_share(streams_.out, out, at_out, share.out);
+    put_messages(batch, last);
+    const Share& share = batch.shares[last];
     if (log_) {
-      if (put_record(log_, log, at_log, log_end, share.log) && record.has_word() &&
-          drop_failed_log(settings_.log_stream, *settings_.log_file_name, streams_.err))
+      put_share(log_, log_text_, at_log_, share.log);
+      if (share.word && drop_failed_log(settings_.log_stream, *settings_.log_file_name, streams_.err))
         log_ = nullptr;
-      log_end = share.log;
     }
-    if (put_record(db_stream, db, at_db, db_end, share.db) && output_.failed()) return false;
-    db_end = share.db;
+    put_share(output_.stream(), db_, at_db_, share.db);
+    if (output_.failed()) return false;
   }
   // What is left fits in the buffers.
-  if (log_) put_share(log_, log, at_log, log.size());
-  put_share(db_stream, db, at_db, db.size());
+  if (log_) put_share(log_, log_text_, at_log_, log_text_.size());
+  put_share(output_.stream(), db_, at_db_, db_.size());
   if (batch.last) put_bytes(streams_.err, batch.tail);
   return true;
 }
 
 // The hand-overs between the workers and the calling thread, over a fixed
-// pool of batches. Every worker takes the next batch from the word reader
-// (one worker at a time), analyses it and parks it; the calling thread puts
-// the parked batches out in text order. So a worker waits for nobody but
-// the reader while there is a free batch, and the calling thread, which
-// alone writes to the streams, is woken once a batch. The pool holds every
-// batch in flight, so sequence % size names a slot.
+// pool of batches. Every worker fills one of its free batches from the word
+// reader (one worker at a time), analyses it and parks it; the calling
+// thread puts the parked batches out in text order and gives each back to
+// its worker. So a worker waits for nobody but the reader while it has a
+// free batch, and the calling thread, which alone writes to the streams,
+// is woken once a batch. The pool holds every batch in flight, so
+// sequence % size names a slot.
 class Pipeline {
  public:
-  Pipeline(std::size_t batches, BatchReader& reader, BatchWriter& writer)
-      : reader_(reader), parked_(batches, nullptr), writer_(writer) {
-    for (std::size_t i = 0; i < batches; ++i) {
+  Pipeline(std::size_t owners, BatchReader& reader, BatchWriter& writer)
+      : owners_(owners),
+        reader_(reader),
+        parked_(owners * BATCHES_PER_WORKER, nullptr),
+        writer_(writer) {
+    for (std::size_t i = 0; i < parked_.size(); ++i) {
       pool_.push_back(std::make_unique<Batch>());
-      free_.push_back(pool_.back().get());
+      pool_.back()->owner = i / BATCHES_PER_WORKER;
+      owners_[pool_.back()->owner].free.push_back(pool_.back().get());
     }
   }
 
-  // A free batch filled with the next records, or none at the end of the
-  // text or once the output has failed.
-  Batch* read() {
-    Batch* batch = take_free();
+  // One of `owner`'s free batches filled with the next records, or none at
+  // the end of the text or once the output has failed.
+  Batch* read(std::size_t owner) {
+    Batch* batch = take_free(owner);
     if (batch == nullptr) return nullptr;
     std::lock_guard lock(read_mutex_);
     if (read_ended_) {
@@ -376,33 +458,41 @@ class Pipeline {
     Batch* batch = parked_[next_write_ % parked_.size()];
     return batch != nullptr && batch->sequence == next_write_ ? batch : nullptr;
   }
-  Batch* take_free() {
+  Batch* take_free(std::size_t owner) {
+    Owner& own = owners_[owner];
     std::unique_lock lock(pool_mutex_);
-    free_ready_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    own.ready.wait(lock, [&] { return stopped_ || !own.free.empty(); });
     if (stopped_) return nullptr;
-    Batch* batch = free_.back();
-    free_.pop_back();
+    Batch* batch = own.free.back();
+    own.free.pop_back();
     return batch;
   }
   void give_back(Batch* batch) {
+    Owner& own = owners_[batch->owner];
     {
       std::lock_guard lock(pool_mutex_);
-      free_.push_back(batch);
+      own.free.push_back(batch);
     }
-    free_ready_.notify_one();
+    own.ready.notify_one();
   }
   void stop() {
     {
       std::lock_guard lock(pool_mutex_);
       stopped_ = true;
     }
-    free_ready_.notify_all();
+    for (Owner& own : owners_) own.ready.notify_all();
   }
 
+  // Each worker fills and analyses only batches of its own: their memory
+  // stays in its core's caches, and what it allocates there it frees
+  // itself.
+  struct Owner {
+    std::condition_variable ready;
+    std::vector<Batch*> free;  // under pool_mutex_
+  };
   std::vector<std::unique_ptr<Batch>> pool_;
   std::mutex pool_mutex_;
-  std::condition_variable free_ready_;
-  std::vector<Batch*> free_;
+  std::vector<Owner> owners_;
   bool stopped_ = false;
 
   std::mutex read_mutex_;
@@ -474,7 +564,7 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
     // short text starts no thread, and whatever ends a run early there (a
     // failed output, exhausted memory) ends it after the same words.
     Batch here;
-    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
+    BatchWorker worker(state, compiled, shared, streams, log);
     for (std::size_t n = 0; n < BATCH_WORDS; ++n) {
       reader.fill(here, 1);
       worker.process(here);
@@ -483,11 +573,10 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
     }
   }
 
-  // Enough batches for every worker to hold one while others are parked.
-  Pipeline pipeline(2 * static_cast<std::size_t>(workers) + 2, reader, writer);
-  const auto analyse = [&] {
-    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
-    while (Batch* batch = pipeline.read()) {
+  Pipeline pipeline(static_cast<std::size_t>(workers), reader, writer);
+  const auto analyse = [&](std::size_t owner) {
+    BatchWorker worker(state, compiled, shared, streams, log);
+    while (Batch* batch = pipeline.read(owner)) {
       worker.process(*batch);
       pipeline.park(batch);
     }
@@ -495,11 +584,12 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   std::vector<std::thread> analysing;
   {
     const StopSignalsBlocked blocked;
-    for (int n = threads_within_address_limit(workers); n > 0; --n) {
+    const auto threads = static_cast<std::size_t>(threads_within_address_limit(workers));
+    for (std::size_t owner = 0; owner < threads; ++owner) {
       // Where no more threads can be had (a limit on processes or on
       // memory), those started do the work.
       try {
-        analysing.emplace_back(analyse);
+        analysing.emplace_back(analyse, owner);
       } catch (const std::system_error&) {
         break;
       }
@@ -508,9 +598,9 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   bool written = true;
   if (analysing.empty()) {
     // Not one: this thread does it all, a batch at a time.
-    BatchWorker worker(state, compiled, shared, streams.copy_failures, log);
+    BatchWorker worker(state, compiled, shared, streams, log);
     while (written) {
-      Batch* batch = pipeline.read();
+      Batch* batch = pipeline.read(0);
       if (batch == nullptr) break;
       worker.process(*batch);
       pipeline.park(batch);

@@ -1,20 +1,21 @@
 // The word loop on several threads, writing byte for byte what the loop on
 // one thread writes, on every stream and in the same order.
 //
-// The text is cut into batches of words. Every worker takes the next batch
-// from the word reader (one at a time), analyses it with a recognizer and a
-// small result cache of its own in front of one the workers share, and
-// parks it; whichever worker finds the oldest batch parked puts it out,
-// with all that follow it in order. A worker writes what the one-thread
-// loop would write for a word (the recognizer's messages, the copies of
-// "AF" lines, the change notices, the log's lines and the record) into the
-// batch's memory streams and marks where each word's share ends; the
-// reader's own messages are kept per word too. The batch is put out word by
-// word, with the progress marks, which depend on every word before; a
-// record or a log line that would reach the file is written alone and
-// checked as the one-thread loop checks it, the rest in one write. The
-// batches come from a fixed pool, so the memory stays flat whatever the
-// length of the text.
+// The text is cut into batches of words. Every worker has a few batches of
+// its own; it fills one from the word reader (one worker at a time),
+// analyses it with a recognizer of its own and the result cache that the
+// workers share, and parks it; the calling thread puts the parked batches
+// out in text order and hands each back to its worker. A worker writes
+// what the one-thread loop would write for a word (the reader's and the
+// recognizer's messages, the progress marks from the batch's first failed
+// word on, the copies of "AF" lines, the change notices, the log's lines
+// and the record) into the batch's memory streams and marks where each
+// word's share ends. The calling thread adds the progress marks before the
+// first failure, which depend on every word before, and puts each stream
+// out in runs that end with the records with which the one-thread loop
+// would write to the database file or the log, checking those files where
+// that loop checks them. The batches come from a fixed pool, so the memory
+// stays flat whatever the length of the text.
 #pragma once
 
 #include <cstdio>

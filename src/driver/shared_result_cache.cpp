@@ -1,31 +1,127 @@
 #include "driver/shared_result_cache.h"
 
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <new>
 
 namespace varno {
 
-SharedResultCache::SharedResultCache(std::size_t capacity) {
-  for (std::size_t i = 0; i < SHARDS; ++i)
-    shards_.push_back(std::make_unique<Shard>((capacity + SHARDS - 1) / SHARDS));
+namespace {
+
+// The workers that pass the test for room at the same moment may each file
+// one entry past the capacity (there are at most MAX_THREADS and the
+// calling thread): so many slots at least keep an empty one all the same.
+constexpr std::size_t MIN_SLOTS = 128;
+
+}  // namespace
+
+SharedResultCache::SharedResultCache(std::size_t capacity) : capacity_(capacity) {
+  // At most about half the table is ever filled, which keeps the probes
+  // short and always leaves an empty slot to end them.
+  std::size_t positions = MIN_SLOTS;
+  while (positions < 2 * capacity) positions *= 2;
+  mask_ = positions - 1;
+  // Value-initialised: every slot empty.
+  slots_ = std::make_unique<std::atomic<const Entry*>[]>(positions);
 }
 
-SharedResultCache::Shard& SharedResultCache::shard_of(std::string_view form) {
-  // The shard comes from the hash's high bits; a shard's own index uses
-  // its low ones.
-  const std::size_t hash = std::hash<std::string_view>{}(form);
-  return *shards_[(hash >> 32) % SHARDS];
+SharedResultCache::Filer::Filer(SharedResultCache& cache)
+    : cache_(cache), seen_((cache.mask_ + 1) / 4), seen_mask_(seen_.size() - 1) {}
+
+std::size_t SharedResultCache::hash_of(std::string_view form) {
+  return std::hash<std::string_view>{}(form);
 }
 
-bool SharedResultCache::find(std::string_view form, RecognitionResults& results) {
-  Shard& shard = shard_of(form);
-  std::lock_guard lock(shard.mutex);
-  return shard.cache.find(form, results);
+bool SharedResultCache::Filer::seen_before(std::size_t hash) {
+  // The tag takes the high bits, the position the low ones.
+  const auto tag =
+      static_cast<std::uint16_t>((hash >> (std::numeric_limits<std::size_t>::digits - 16)) | 1u);
+  std::uint16_t& held = seen_[hash & seen_mask_];
+  if (held == tag) return true;
+  held = tag;
+  return false;
 }
 
-void SharedResultCache::store(std::string_view form, const RecognitionResults& results) {
-  Shard& shard = shard_of(form);
-  std::lock_guard lock(shard.mutex);
-  if (!shard.cache.find(form, shard.scratch)) shard.cache.store(form, results);
+std::byte* SharedResultCache::new_block() {
+  const std::lock_guard lock(blocks_mutex_);
+  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BLOCK_BYTES));
+  return blocks_.back().get();
+}
+
+void SharedResultCache::prefetch_slot(std::size_t hash) const {
+  __builtin_prefetch(&slots_[hash & mask_]);
+}
+
+void SharedResultCache::prefetch_entry(std::size_t hash) const {
+  if (const Entry* entry = slots_[hash & mask_].load(std::memory_order_relaxed)) __builtin_prefetch(entry);
+}
+
+bool SharedResultCache::find(std::string_view form, std::size_t hash,
+                             RecognitionResults& results) const {
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Entry* entry = slots_[at].load(std::memory_order_acquire);
+    if (entry == nullptr) return false;
+    if (entry->hash != hash || entry->bytes(entry->form_length) != form) continue;
+    results.resize(entry->result_count);
+    const char* from = entry->bytes(0).data() + entry->form_length;
+    const auto take = [&](std::string& out) {
+      const std::size_t length = static_cast<unsigned char>(*from);
+      out.assign(from + 1, length);
+      from += 1 + length;
+    };
+    for (RecognitionResult& result : results) {
+      take(result.lexical_form);
+      take(result.gloss);
+    }
+    return true;
+  }
+}
+
+void SharedResultCache::Filer::store(std::string_view form, std::size_t hash,
+                                     const RecognitionResults& results) {
+  SharedResultCache& cache = cache_;
+  const std::size_t filed = cache.filed_.load(std::memory_order_relaxed);
+  if (filed >= cache.capacity_) return;
+  std::size_t bytes = form.size();
+  for (const RecognitionResult& r : results) bytes += 2 + r.lexical_form.size() + r.gloss.size();
+  if (bytes > MAX_ENTRY_BYTES) return;
+  if (2 * filed >= cache.capacity_ && !seen_before(hash)) return;
+
+  // The entry is made in the free part of the block, which it takes only
+  // once it is filed.
+  const std::size_t size =
+      (sizeof(Entry) + bytes + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+  if (left_ < size) {
+    at_ = cache.new_block();
+    left_ = BLOCK_BYTES;
+  }
+  const auto* entry = new (at_) Entry{hash, static_cast<std::uint8_t>(form.size()),
+                                      static_cast<std::uint8_t>(results.size())};
+  auto* to = reinterpret_cast<char*>(at_ + sizeof(Entry));
+  const auto put = [&](std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+  };
+  put(form);
+  for (const RecognitionResult& r : results) {
+    *to++ = static_cast<char>(r.lexical_form.size());
+    put(r.lexical_form);
+    *to++ = static_cast<char>(r.gloss.size());
+    put(r.gloss);
+  }
+  for (std::size_t at = hash & cache.mask_;; at = (at + 1) & cache.mask_) {
+    const Entry* held = nullptr;
+    // Release: whoever reads the slot sees the entry whole.
+    if (cache.slots_[at].compare_exchange_strong(held, entry, std::memory_order_release,
+                                                 std::memory_order_acquire)) {
+      at_ += size;
+      left_ -= size;
+      cache.filed_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    if (held->hash == hash && held->bytes(held->form_length) == form) return;  // filed meanwhile
+  }
 }
 
 }  // namespace varno
