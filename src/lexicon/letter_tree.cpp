@@ -49,13 +49,26 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
   // letter, in the order the letters first occur among them, and each part
   // reaches one child. Nodes are thus made in breadth-first order, children
   // in child order, which is what trim() would give; each form is looked at
-  // once per letter and no node is moved. The letters are copied together
-  // first, since the levels visit the forms out of file order.
+  // once per letter and no node is moved. The letters are read from one
+  // string, which is the forms' own when they stand one after the other
+  // (as the lexicon passes them) and a copy otherwise, since the levels
+  // visit the forms out of their order.
   const std::size_t depth_limit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+  const Symbol* const start = forms[0].data();
   std::size_t letter_count = 0;
-  for (const SymbolView form : forms) letter_count += std::min(form.size(), depth_limit);
-  SymbolString text;
-  text.reserve(letter_count);
+  bool together = true;
+  for (const SymbolView form : forms) {
+    together = together && form.data() == start + letter_count;
+    letter_count += form.size();
+  }
+  SymbolString copy;
+  if (!together) {
+    letter_count = 0;
+    for (const SymbolView form : forms) letter_count += std::min(form.size(), depth_limit);
+    copy.reserve(letter_count);
+    for (const SymbolView form : forms) copy.append(form.substr(0, std::min(form.size(), depth_limit)));
+  }
+  const SymbolView text = together ? SymbolView(start, letter_count) : SymbolView(copy);
   // What is left of a form: its letters text[at .. end), and its index;
   // its letters before `fresh` are those it shares with the form before it,
   // and `node` is where it has got to.
@@ -73,10 +86,11 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
   std::size_t bound = 1;
   bool sorted = true;
   SymbolView previous;
+  std::size_t next_at = 0;
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    const auto at = static_cast<std::uint32_t>(text.size());
-    text.append(forms[i].substr(0, std::min(forms[i].size(), depth_limit)));
-    const SymbolView form = SymbolView(text).substr(at);
+    const auto at = static_cast<std::uint32_t>(next_at);
+    const SymbolView form = text.substr(at, std::min(forms[i].size(), depth_limit));
+    next_at += together ? forms[i].size() : form.size();
     const auto shared = static_cast<std::size_t>(
         std::mismatch(form.begin(), form.end(), previous.begin(), previous.end()).first -
         form.begin());
@@ -85,7 +99,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
       sorted = sorted && shared < form.size() && form[shared] > previous[shared];
     }
     previous = form;
-    group.push_back(Reach{at, static_cast<std::uint32_t>(text.size()),
+    group.push_back(Reach{at, at + static_cast<std::uint32_t>(form.size()),
                           at + static_cast<std::uint32_t>(shared), static_cast<std::int32_t>(i),
                           ROOT});
   }
@@ -102,10 +116,8 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
     // their parents' order; the nodes of the level above then learn where
     // their children start.
     // Sorted, the forms make exactly `bound` nodes, so the arrays are sized
-    // at once (and one more, written past the last node but never counted)
-    // and a step takes no branch: a form's letter is written where the next
-    // node would go, and the count of nodes moves on only when it makes one;
-    // a form's end node is written at every level until it ends.
+    // at once; a form's end node is written at every level until it ends,
+    // which costs less than a branch that guesses wrong.
     nodes_.resize(bound);
     letters_.resize(bound, 0);
     std::size_t made = 1;

@@ -91,7 +91,10 @@ void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::i
   for (const std::int32_t e : entries) {
     const std::string& form = lexicon.entries[e].form;
     if (encoding == Encoding::BYTES) {
-      for (const char c : form) letters.push_back(static_cast<unsigned char>(c));
+      const std::size_t at = letters.size();
+      letters.resize(at + form.size());
+      std::transform(form.begin(), form.end(), letters.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](char c) { return static_cast<Symbol>(static_cast<unsigned char>(c)); });
     } else {
       decode_symbols(form, encoding, one);
       letters += one;

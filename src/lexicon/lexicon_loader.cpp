@@ -324,11 +324,20 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
 }
 
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
-  decode_symbols(form_token, rules_.encoding, letters_);
-  for (const Symbol c : letters_) {
-    if (!is_form_symbol_(c)) {
-      error_here(lexicon_message(312), rules_.message_text(c));
-      return false;
+  const auto checked = [this](Symbol c) {
+    if (is_form_symbol_(c)) return true;
+    error_here(lexicon_message(312), rules_.message_text(c));
+    return false;
+  };
+  // A byte is its own symbol: only a UTF-8 form needs decoding first.
+  if (rules_.encoding == Encoding::BYTES) {
+    for (const char byte : form_token) {
+      if (!checked(static_cast<unsigned char>(byte))) return false;
+    }
+  } else {
+    decode_symbols(form_token, rules_.encoding, letters_);
+    for (const Symbol c : letters_) {
+      if (!checked(c)) return false;
     }
   }
   // The views point into the reader's line, which the next line replaces.

@@ -4,6 +4,43 @@
 
 namespace varno {
 
+namespace {
+
+// Copies `tree` to `nodes` (from index `base`) and `letters` as the search
+// numbers it, when that is the tree's own numbering: every child's letter
+// has a bit of its own, and a node's children stand in the order of their
+// bits and are numbered consecutively in breadth-first order, as in the
+// tree of a sorted word list. Then one pass in node order does it, with no
+// queue. False, with `nodes` as it was, otherwise.
+template <class LetterOf, class Facts, class Letters>
+bool copy_in_order(const LetterTree& tree, std::int32_t base, const LetterOf& letter_of,
+                   const Facts& facts, std::vector<SearchTrees::Node>& nodes, Letters& letters) {
+  const std::int32_t count = tree.node_count();
+  std::int32_t next = 1;  // the tree's number of the node's first child
+  for (std::int32_t n = 0; n < count; ++n) {
+    const SymbolView children = tree.letters(n);
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      const auto letter = letter_of(children[k]);
+      const std::uint64_t bit = facts[letter].bit;
+      // Above the bits so far means above each of them.
+      if (!facts[letter].own_bit || bit <= bits ||
+          tree.child_at(n, static_cast<int>(k)) != next + static_cast<std::int32_t>(k)) {
+        nodes.resize(static_cast<std::size_t>(base));
+        return false;
+      }
+      bits |= bit;
+      letters[static_cast<std::size_t>(base + next) + k] = letter;
+    }
+    nodes.push_back(SearchTrees::Node{bits, tree.item(n), base + next});
+    next += static_cast<std::int32_t>(children.size());
+  }
+  nodes.push_back(SearchTrees::Node{0, NO_ITEM, base + count});
+  return true;
+}
+
+}  // namespace
+
 SearchTrees::SearchTrees(const Lexicon& lexicon, const SymbolCodes& codes) {
   const auto symbol_count = static_cast<std::size_t>(codes.count());
   letter_facts_.assign(symbol_count + 1,
@@ -53,6 +90,7 @@ SearchTrees::SearchTrees(const Lexicon& lexicon, const SymbolCodes& codes) {
     }
     const auto base = static_cast<std::int32_t>(nodes_.size());
     roots_.push_back(base);
+    if (copy_in_order(tree, base, letter_of, letter_facts_, nodes_, letters_)) continue;
     order.resize(static_cast<std::size_t>(tree.node_count()));
     order[0] = LetterTree::ROOT;
     std::size_t queued = 1;
