@@ -1,9 +1,10 @@
-// The rule machine and search trees of a run's language, made once and
-// shared by the run's recognizers (one a thread), which keep only their
-// searches to themselves.
+// The rule machine, search trees and look-ahead of a run's language, made
+// once and shared by the run's recognizers (one a thread), which keep only
+// their searches to themselves.
 #pragma once
 
 #include "lexicon/language.h"
+#include "recognizer/look_ahead.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/rule_machine.h"
 #include "recognizer/search_trees.h"
@@ -13,10 +14,13 @@ namespace varno {
 struct CompiledLanguage {
   // `language` must outlive this and not change.
   explicit CompiledLanguage(const Language& language)
-      : machine(language.rules), trees(make_search_trees(language)) {}
+      : machine(language.rules),
+        trees(make_search_trees(language)),
+        look_ahead(language.lexicon, trees, machine, language.rules.null_symbol) {}
 
   RuleMachine machine;
   SearchTrees trees;
+  LookAhead look_ahead;
 };
 
 }  // namespace varno

@@ -157,7 +157,7 @@ class BatchWorker {
       : settings_(state.settings),
         shared_(shared),
         filer_(shared),
-        recognizer_(state.language, compiled.machine, compiled.trees),
+        recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead),
         marker_(ambiguity_marker_text(state.text_control)),
         copy_failures_(streams.copy_failures),
         one_stream_(streams.out == streams.err),

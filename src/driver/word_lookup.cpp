@@ -14,7 +14,7 @@ WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compil
       raw_(raw),
       utf8_(state.text_control.encoding == Encoding::UTF8),
       err_(err),
-      recognizer_(state.language, compiled.machine, compiled.trees),
+      recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead),
       case_map_(state.text_control.special_lower, state.text_control.special_upper,
                 state.text_control.encoding) {
   if (explain)

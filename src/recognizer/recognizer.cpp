@@ -24,7 +24,9 @@
 // each level writing only at or beyond its own length, and a frame's rule
 // states are one id that its children never change. A child that could try
 // nothing (no entry ends at its node, none of its letters fits the next
-// step) is not pushed at all.
+// step) is not pushed at all; without the trace, neither is a child or a
+// section entry from which, by the LookAhead made at load, no path begins
+// with the next character of the word.
 //
 // The rules run on the language's rule machine through this recognizer's
 // own RuleStates: the state vectors met are interned, and the step from a
@@ -104,16 +106,21 @@ SearchTrees make_search_trees(const Language& language) {
 
 Recognizer::Recognizer(const Language& language)
     : Recognizer(language, std::make_unique<const RuleMachine>(language.rules),
-                 std::make_unique<const SearchTrees>(make_search_trees(language)), nullptr,
+                 std::make_unique<const SearchTrees>(make_search_trees(language)), nullptr, nullptr,
                  nullptr) {}
 
 Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
                        const SearchTrees& trees)
-    : Recognizer(language, nullptr, nullptr, &machine, &trees) {}
+    : Recognizer(language, nullptr, nullptr, &machine, &trees, nullptr) {}
+
+Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
+                       const SearchTrees& trees, const LookAhead& look_ahead)
+    : Recognizer(language, nullptr, nullptr, &machine, &trees, &look_ahead) {}
 
 Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
                        std::unique_ptr<const SearchTrees> own_trees,
-                       const RuleMachine* shared_machine, const SearchTrees* shared_trees)
+                       const RuleMachine* shared_machine, const SearchTrees* shared_trees,
+                       const LookAhead* shared_look_ahead)
     : lexicon_(language.lexicon),
       own_machine_(std::move(own_machine)),
       own_trees_(std::move(own_trees)),
@@ -160,6 +167,12 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
   if (has_null) null_bit_ = trees_.bit_of(null_code_);
   moves_ = MoveLists(trees_, machine_, null_surface_pairs_);
   plain_search_ = !moves_.available();
+  if (shared_look_ahead == nullptr) {
+    own_look_ahead_ = std::make_unique<const LookAhead>(lexicon_, trees_, machine_, null_symbol);
+  }
+  look_ahead_ = shared_look_ahead != nullptr ? shared_look_ahead : own_look_ahead_.get();
+  look_ahead_wanted_ = look_ahead_->available();
+  look_ahead_end_ = look_ahead_->end();
   frames_.reserve(64);
   memo_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
   context_slots_.assign(MIN_MEMO_SLOTS, MemoSlot{});
@@ -280,6 +293,7 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
 
   word_ = word;
   trace_ = trace;
+  look_ahead_on_ = look_ahead_wanted_ && !trace;
   log_ = log;
   err_ = err;
   results_ = &results;
@@ -460,9 +474,10 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
   bool pushed = false;
   if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
     notice(Notice{recognizer_message(803).number, section, 0, 0});
-  } else if (is_cycle(section, from.input)) {
+  } else if ((!look_ahead_on_ || look_ahead_->may_cycle(section)) &&
+             is_cycle(section, from.input)) {
     notice(Notice{recognizer_message(805).number, section, 0, 0});
-  } else {
+  } else if (!look_ahead_on_ || !is_dead_end(trees_.root(section), from.input)) {
     pushed = push_frame(section, trees_.root(section), from.states, from.input, from.lexical_length,
                         gloss_length, true);
   }
@@ -781,6 +796,16 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
     if (entry.continuation >= 0 && entry.continuation < alternations) {
       const std::vector<std::int32_t>& members =
           lexicon_.alternations[static_cast<std::size_t>(entry.continuation)].member_sections;
+      if (look_ahead_on_) {
+        // The members that would find nothing and say nothing are passed
+        // over before the gloss is built for them.
+        const std::uint32_t next = next_character(frame.input);
+        const std::uint32_t after = next_character(frame.input + 1);
+        while (frame.cursor < members.size() &&
+               look_ahead_->skips_section(members[frame.cursor], next, after)) {
+          ++frame.cursor;
+        }
+      }
       if (frame.cursor < members.size()) {
         const std::int32_t member = members[frame.cursor++];
         frame.continued = true;
@@ -836,7 +861,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
 [[gnu::always_inline]] inline bool Recognizer::push_null_surface(const Frame& frame, int k,
                                                                  std::int32_t child) {
   const std::int32_t states = step_pair(frame.states, k);
-  if (states < 0 || leads_nowhere(child, frame.input)) return false;
+  if (states < 0 || is_dead_end(child, frame.input)) return false;
   write_lexical(frame.lexical_length, machine_.pair_lexical_code(k));
   return push_frame(frame.section, child, states, frame.input, frame.lexical_length + 1,
                     frame.gloss_length, false);
@@ -864,7 +889,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
         if (next == NO_NODE) continue;
       }
       const std::int32_t states = step_pair(frame.states, k);
-      if (states < 0 || leads_nowhere(next, frame.input + 1)) continue;
+      if (states < 0 || is_dead_end(next, frame.input + 1)) continue;
       write_lexical(frame.lexical_length, lexical);
       if (push_frame(frame.section, next, states, frame.input + 1, frame.lexical_length + 1,
                      frame.gloss_length, false)) {
@@ -882,7 +907,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   frame.phase = DONE;
   if ((frame.letter_mask & null_bit_) == 0) return false;
   const std::int32_t child = child_of(frame, null_code_);
-  if (child == NO_NODE || leads_nowhere(child, frame.input)) {
+  if (child == NO_NODE || is_dead_end(child, frame.input)) {
     return false;
   }
   return push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,

@@ -25,6 +25,7 @@
 
 #include "common/popcount_clones.h"
 #include "lexicon/language.h"
+#include "recognizer/look_ahead.h"
 #include "recognizer/move_lists.h"
 #include "recognizer/recognition_result.h"
 #include "recognizer/rule_machine.h"
@@ -42,6 +43,9 @@ class Recognizer {
   // With a rule machine and search trees made for `language` and shared with
   // other recognizers (one per thread, say); they must outlive this one.
   Recognizer(const Language& language, const RuleMachine& machine, const SearchTrees& trees);
+  // The same with a look-ahead made for them, shared too.
+  Recognizer(const Language& language, const RuleMachine& machine, const SearchTrees& trees,
+             const LookAhead& look_ahead);
 
   // Appends the analyses of `word` to `results`, which is cleared first, in
   // the order of the search. `trace` switches the recognition trace on.
@@ -69,10 +73,15 @@ class Recognizer {
   void set_memory_after_steps(std::uint64_t steps) { memory_after_ = steps; }
 
   // The plain search works out at every frame which NULL-surface pairs the
-  // node's letters allow; by default it takes each node's list from the
-  // MoveLists made at load (unless they outgrew their bound). Both give the
-  // same results in the same order with the same messages and trace.
-  void set_plain_search(bool plain) { plain_search_ = plain || !moves_.available(); }
+  // node's letters allow, and tries every frame that can take a step; by
+  // default it takes each node's list from the MoveLists made at load and,
+  // without the trace, skips the frames that the LookAhead shows can find
+  // nothing (each unless it outgrew its bound). Both give the same results
+  // in the same order with the same messages and trace.
+  void set_plain_search(bool plain) {
+    plain_search_ = plain || !moves_.available();
+    look_ahead_wanted_ = !plain && look_ahead_->available();
+  }
 
   // The language's rules as a machine, usable apart from the search.
   const RuleMachine& rule_machine() const { return machine_; }
@@ -181,6 +190,16 @@ class Recognizer {
   // True when a frame at `node` with `input` left would try nothing: no
   // entry ends there and no step can apply. Such a frame is never pushed.
   bool leads_nowhere(std::int32_t node, std::size_t input) const;
+  // True when a frame at `node` with `input` left would find nothing and
+  // say nothing (leads_nowhere, or the LookAhead when it is on).
+  bool is_dead_end(std::int32_t node, std::size_t input) const {
+    if (!look_ahead_on_) return leads_nowhere(node, input);
+    return !look_ahead_->allows(node, next_character(input), next_character(input + 1));
+  }
+  // The character at `input`, or the look-ahead's end() after the last.
+  std::uint32_t next_character(std::size_t input) const {
+    return input < word_codes_.size() ? word_codes_[input] : look_ahead_end_;
+  }
   // The mark is on this declaration: clang refuses one first given later.
   VARNO_POPCOUNT_CLONES void search();
   // Pushes a frame for the search below a position, or, when the memory
@@ -246,7 +265,7 @@ class Recognizer {
   // Owns what it is given; uses the shared machine and trees when given.
   Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
              std::unique_ptr<const SearchTrees> own_trees, const RuleMachine* shared_machine,
-             const SearchTrees* shared_trees);
+             const SearchTrees* shared_trees, const LookAhead* shared_look_ahead);
 
   const Lexicon& lexicon_;
   std::unique_ptr<const RuleMachine> own_machine_;  // none when shared
@@ -269,6 +288,11 @@ class Recognizer {
   std::vector<std::int16_t> null_surface_pairs_;  // pairs whose surface side is NULL
   MoveLists moves_;
   bool plain_search_ = false;
+  std::unique_ptr<const LookAhead> own_look_ahead_;  // none when shared
+  const LookAhead* look_ahead_ = nullptr;
+  bool look_ahead_wanted_ = false;
+  bool look_ahead_on_ = false;  // for the word: wanted, and no trace
+  std::uint32_t look_ahead_end_ = 0;
   // Filters that let a frame pass over a step at once: the letter bits
   // (bit_of) of the lexical sides of the NULL-surface pairs and of the pairs
   // for each surface character, whether a pair for that character has a

@@ -56,6 +56,19 @@ class SearchTrees {
     return roots_[static_cast<std::size_t>(section)];
   }
 
+  // The children of node `n` are the nodes children_begin(n) ..
+  // children_end(n) - 1; letter_of(m) is the letter that leads to node m.
+  // A node without letter_bits has no children.
+  std::int32_t children_begin(std::int32_t n) const {
+    const std::int32_t stored = nodes_[static_cast<std::size_t>(n)].first;
+    return stored >= 0 ? stored : ~stored;
+  }
+  std::int32_t children_end(std::int32_t n) const {
+    return nodes_[static_cast<std::size_t>(n)].letter_bits == 0 ? children_begin(n)
+                                                                : children_begin(n + 1);
+  }
+  Letter letter_of(std::int32_t m) const { return letters_[static_cast<std::size_t>(m)]; }
+
   // The child of node `n`, whose letter_bits are `bits`, for `letter`, or
   // NO_NODE.
   std::int32_t child(std::int32_t n, std::uint64_t bits, Letter letter) const {
