@@ -80,33 +80,26 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
 
 void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries,
                   Encoding encoding) {
-  // The letters of all the forms in one string; forms[i] views its share.
+  // The letters of all the forms in one string, sized once (a form has no
+  // more symbols than bytes); forms[i] views its share.
   std::size_t total = 0;
   for (const std::int32_t e : entries) total += lexicon.entries[e].form.size();
-  SymbolString letters;
-  letters.reserve(total);
-  std::vector<std::size_t> ends;
-  ends.reserve(entries.size());
+  SymbolString letters(total, 0);
+  std::vector<SymbolView> forms;
+  forms.reserve(entries.size());
+  std::size_t at = 0;
   SymbolString one;
   for (const std::int32_t e : entries) {
     const std::string& form = lexicon.entries[e].form;
+    const std::size_t from = at;
     if (encoding == Encoding::BYTES) {
-      const std::size_t at = letters.size();
-      letters.resize(at + form.size());
-      std::transform(form.begin(), form.end(), letters.begin() + static_cast<std::ptrdiff_t>(at),
-                     [](char c) { return static_cast<Symbol>(static_cast<unsigned char>(c)); });
+      for (const char c : form) letters[at++] = static_cast<unsigned char>(c);
     } else {
       decode_symbols(form, encoding, one);
-      letters += one;
+      std::copy(one.begin(), one.end(), letters.begin() + static_cast<std::ptrdiff_t>(at));
+      at += one.size();
     }
-    ends.push_back(letters.size());
-  }
-  std::vector<SymbolView> forms;
-  forms.reserve(entries.size());
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    forms.emplace_back(letters.data() + start, end - start);
-    start = end;
+    forms.emplace_back(letters.data() + from, at - from);
   }
   lexicon.sections[section].tree.insert_forms(
       forms, entries,
