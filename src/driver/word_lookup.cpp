@@ -53,7 +53,10 @@ const WordRecord& WordLookup::analyse(std::string_view word) {
   record_.word.assign(word);
   if (refused(word)) return record_;
   if (raw_) {
+    // Raw is without case folding and changes; a UTF-8 word is still
+    // analysed in NFC, as the grammar's symbols are.
     record_.analysis_form = record_.word;
+    if (utf8_) normalize_nfc(record_.analysis_form, nfc_);
   } else {
     const TextControl& control = state_.text_control;
     fold_word(record_, case_map_, control, fold_scratch_);

@@ -170,6 +170,7 @@ class LexiconLoader {
   // The rule set's form symbols, looked up for every letter of every form.
   FormSymbolTest is_form_symbol_;
   SymbolString letters_;  // the letters of the form being read
+  NfcBuffer nfc_work_;
   // The continuation found last: entries of a section mostly share one, and
   // an alternation keeps its index once it has one.
   std::string last_continuation_;
@@ -329,19 +330,21 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     error_here(lexicon_message(312), rules_.message_text(c));
     return false;
   };
+  // A UTF-8 form is kept in NFC, as words are analysed.
+  const std::string_view form_text = rules_.normalized(form_token, nfc_work_);
   // A byte is its own symbol: only a UTF-8 form needs decoding first.
   if (rules_.encoding == Encoding::BYTES) {
-    for (const char byte : form_token) {
+    for (const char byte : form_text) {
       if (!checked(static_cast<unsigned char>(byte))) return false;
     }
   } else {
-    decode_symbols(form_token, rules_.encoding, letters_);
+    decode_symbols(form_text, rules_.encoding, letters_);
     for (const Symbol c : letters_) {
       if (!checked(c)) return false;
     }
   }
   // The views point into the reader's line, which the next line replaces.
-  std::string form(form_token);
+  std::string form(form_text);
   const std::optional<std::string_view> continuation = reader().next_on_line();
   if (!continuation || is_keyword(continuation)) {
     error_here(lexicon_message(308), form.c_str());

@@ -15,15 +15,29 @@ const SymbolString* RuleSet::find_subset(std::string_view name) const {
   return nullptr;
 }
 
+std::string_view RuleSet::normalized(std::string_view token, NfcBuffer& work) const {
+  return encoding == Encoding::BYTES ? token : to_nfc(token, work);
+}
+
+SymbolString RuleSet::symbols_of(std::string_view token) const {
+  NfcBuffer work;
+  return decode_symbols(normalized(token, work), encoding);
+}
+
 Symbol RuleSet::single_symbol(std::string_view token) const {
   if (encoding == Encoding::BYTES) {
     return token.size() == 1 ? static_cast<unsigned char>(token[0]) : 0;
   }
-  const DecodedChar first = decode_char(token, 0);
-  return first.valid() && first.length == token.size() ? first.code : 0;
+  NfcBuffer work;
+  const std::string_view text = to_nfc(token, work);
+  const DecodedChar first = decode_char(text, 0);
+  return first.valid() && first.length == text.size() ? first.code : 0;
 }
 
-SymbolKind RuleSet::classify_symbol(std::string_view token) const {
+SymbolKind RuleSet::classify_symbol(std::string_view written) const {
+  // A header of one character (after NFC in a UTF-8 run) is a symbol.
+  NfcBuffer work;
+  const std::string_view token = normalized(written, work);
   if (const Symbol c = single_symbol(token); c != 0) {
     if (index_of(alphabet, c) >= 0) return KIND_ALPHABETIC;
     if (any_symbol != 0 && c == any_symbol) return KIND_ANY;

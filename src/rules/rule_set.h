@@ -18,6 +18,7 @@
 
 #include "common/encoding.h"
 #include "common/symbol.h"
+#include "common/unicode.h"
 
 namespace varno {
 
@@ -39,6 +40,8 @@ inline constexpr unsigned KIND_SET = KIND_SUBSET | KIND_ANY;                    
 inline constexpr unsigned KIND_ONE_SYMBOL = KIND_ALPHABETIC | KIND_NULL | KIND_BOUNDARY;
 
 inline constexpr std::size_t MAX_ALPHABET_CHARACTERS = 255;
+// The alphabet of a UTF-8 run; the search numbers its symbols in 16 bits.
+inline constexpr std::size_t MAX_UTF8_ALPHABET_CHARACTERS = 10000;
 inline constexpr std::size_t MAX_SUBSET_NAME = 255;
 inline constexpr int MAX_RULE_STATES = 32767;
 inline constexpr int MAX_RULE_COLUMNS = 32767;
@@ -97,7 +100,9 @@ inline constexpr std::int16_t NO_COLUMN = -1;
 struct RuleSet {
   // How the symbols were written, and so how they are shown again.
   Encoding encoding = Encoding::BYTES;
-  SymbolString alphabet;   // distinct symbols in declaration order
+  // Distinct symbols in declaration order, at most MAX_ALPHABET_CHARACTERS
+  // (8-bit) or MAX_UTF8_ALPHABET_CHARACTERS (UTF-8).
+  SymbolString alphabet;
   Symbol null_symbol = 0;  // 0 while not declared
   Symbol any_symbol = 0;
   Symbol boundary_symbol = 0;
@@ -117,9 +122,12 @@ struct RuleSet {
   // one-character token is alphabetic, ANY, NULL or BOUNDARY before it is a
   // subset name.
   SymbolKind classify_symbol(std::string_view token) const;
-  // The symbols of a token of the rules or the lexicon, as this rule set's
-  // encoding reads them.
-  SymbolString symbols_of(std::string_view token) const { return decode_symbols(token, encoding); }
+  // A token of the rules or the lexicon as this rule set reads it: in NFC
+  // in a UTF-8 run (then perhaps a view of `work`), as it stands in an
+  // 8-bit one.
+  std::string_view normalized(std::string_view token, NfcBuffer& work) const;
+  // The symbols of such a token, read in this rule set's encoding.
+  SymbolString symbols_of(std::string_view token) const;
   // The one symbol of a header token of one character, or 0 for a longer
   // (or empty) token.
   Symbol single_symbol(std::string_view token) const;

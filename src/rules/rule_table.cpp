@@ -77,7 +77,9 @@ bool read_header(const RulesFile& f, const MessageDef& invalid, std::string& tok
     f.error_here(invalid, std::string(*token).c_str());
     return false;
   }
-  token_out = std::string(*token);
+  // Kept as it is classified: in NFC in a UTF-8 run.
+  NfcBuffer work;
+  token_out = std::string(f.rules.normalized(*token, work));
   return true;
 }
 
@@ -127,17 +129,18 @@ bool read_row(const RulesFile& f, Rule& rule, int state) {
   }
   std::size_t digits = 0;
   while (digits < token->size() && is_digit((*token)[digits])) ++digits;
-  char indicator;
-  if (digits < token->size()) {
-    // Whatever follows the indicator inside its token is ignored.
-    indicator = (*token)[digits];
-  } else {
+  std::string_view indicator_token = *token;
+  std::size_t indicator_at = digits;
+  if (digits == token->size()) {
     token = rule_token(f);
     if (!token) return false;
-    indicator = (*token)[0];
+    indicator_token = *token;
+    indicator_at = 0;
   }
+  // Whatever follows the indicator inside its token is ignored.
+  const char indicator = indicator_token[indicator_at];
   if (indicator != ':' && indicator != '.') {
-    f.error_here(rule_message(234), as_char_arg(indicator));
+    f.error_here(rule_message(234), char_text(indicator_token, indicator_at, f.encoding));
     return false;
   }
   rule.final.push_back(indicator == ':');
@@ -146,7 +149,7 @@ bool read_row(const RulesFile& f, Rule& rule, int state) {
     token = rule_token(f);
     if (!token) return false;
     if (!is_digit((*token)[0])) {
-      f.error_here(rule_message(238), as_char_arg((*token)[0]));
+      f.error_here(rule_message(238), char_text(*token, 0, f.encoding));
       return false;
     }
     const int next = convert_number(*token);

@@ -3,6 +3,7 @@
 // filled.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/messages.h"
 #include "common/token_reader.h"
+#include "common/utf8.h"
 #include "rules/rule_messages.h"
 #include "rules/rule_set.h"
 
@@ -64,7 +66,14 @@ struct RulesFile {
   }
 };
 
-// A byte as the argument of a %c conversion.
-inline int as_char_arg(char c) { return static_cast<unsigned char>(c); }
+// The character of `token` that starts at byte `at`, as the argument of a
+// %c conversion: the byte in an 8-bit load, its whole UTF-8 sequence in a
+// UTF-8 one (a valid line holds only whole characters).
+inline SymbolText char_text(std::string_view token, std::size_t at, Encoding encoding) {
+  SymbolText text{};
+  const std::size_t length = encoding == Encoding::BYTES ? 1 : decode_char(token, at).length;
+  token.copy(text.text, std::min<std::size_t>(length, 4), at);
+  return text;
+}
 
 }  // namespace varno

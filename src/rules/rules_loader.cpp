@@ -9,11 +9,13 @@
 // pairs are computed and every rule is checked against them.
 #include "rules/rules_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "common/file_system.h"
+#include "common/utf8.h"
 #include "rules/feasible_pairs.h"
 #include "rules/rule_messages.h"
 #include "rules/rule_table.h"
@@ -65,12 +67,14 @@ constexpr SpecialSymbolSyntax BOUNDARY_SYNTAX = {
 // Reads the ALPHABET section; on success `keyword` is the keyword after it.
 bool read_alphabet(const RulesFile& f, std::string_view& keyword) {
   SymbolString& alphabet = f.rules.alphabet;
+  const std::size_t most =
+      f.rules.encoding == Encoding::BYTES ? MAX_ALPHABET_CHARACTERS : MAX_UTF8_ALPHABET_CHARACTERS;
   Token token = f.reader.next_token();
   for (; token && !is_keyword(*token); token = f.reader.next_token()) {
     for (const Symbol c : f.rules.symbols_of(*token)) {
       if (index_of(alphabet, c) >= 0) {
         f.warning_here(rule_message(205), f.rules.message_text(c));
-      } else if (alphabet.size() >= MAX_ALPHABET_CHARACTERS) {
+      } else if (alphabet.size() >= most) {
         f.warning_here(rule_message(204));
       } else {
         alphabet.push_back(c);
@@ -126,7 +130,14 @@ bool read_subset(const RulesFile& f, std::string_view& keyword) {
   }
   if (is_keyword(*token)) return error(rule_message(221));
   Subset subset;
-  subset.name = std::string(token->substr(0, MAX_SUBSET_NAME));
+  // In a UTF-8 run the name is matched in NFC, as headers are, and cut at
+  // a character.
+  NfcBuffer work;
+  const std::string_view written = f.rules.normalized(*token, work);
+  const std::size_t name_bytes = f.rules.encoding == Encoding::BYTES
+                                     ? std::min(written.size(), MAX_SUBSET_NAME)
+                                     : prefix_bytes(written, MAX_SUBSET_NAME);
+  subset.name = std::string(written.substr(0, name_bytes));
   const char* name = subset.name.c_str();
 
   for (token = f.reader.next_token(); token && !is_keyword(*token); token = f.reader.next_token()) {

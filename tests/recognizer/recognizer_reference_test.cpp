@@ -198,7 +198,41 @@ class ReferenceSearch {
 // Null morphemes with glosses of their own link the sections into cycles
 // that consume nothing, so that a memory which forgot what the cycle guard
 // depends on would lose or add analyses.
-Language random_language(std::mt19937& random) {
+// The random languages' letters, NULL and BOUNDARY as characters of two,
+// three and four bytes in UTF-8 (U+00E4, U+0436, U+2188, U+2205, U+10428);
+// everything else of `text` as it stands.
+std::string in_utf8(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case 'a':
+        out += "\xC3\xA4";
+        break;
+      case 'b':
+        out += "\xD0\xB6";
+        break;
+      case 'c':
+        out += "\xE2\x86\x88";
+        break;
+      case '0':
+        out += "\xE2\x88\x85";
+        break;
+      case '#':
+        out += "\xF0\x90\x90\xA8";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// With `utf8`, the same language (for the same random numbers) with its
+// symbols, forms and glosses written as in_utf8 writes them, as a UTF-8 run
+// reads them.
+Language random_language(std::mt19937& random, bool utf8 = false) {
+  const auto text = [&](std::string_view s) { return utf8 ? in_utf8(s) : std::string(s); };
+  const Encoding encoding = utf8 ? Encoding::UTF8 : Encoding::BYTES;
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::vector<std::pair<char, char>> candidates = {
       {'a', 'a'}, {'b', 'b'}, {'c', 'c'}, {'a', '0'}, {'b', '0'},
@@ -214,10 +248,12 @@ Language random_language(std::mt19937& random) {
       }
     }
     if (rule.lexical.empty()) rule.lexical = rule.surface = "a";
+    rule.lexical = text(rule.lexical);
+    rule.surface = text(rule.surface);
     const int states = 1 + pick(2);
     for (int s = 0; s < states; ++s) {
       testing::StateRow row{pick(3) != 0, {}};
-      for (std::size_t c = 0; c < rule.lexical.size(); ++c) {
+      for (std::size_t c = decode_symbols(rule.lexical, encoding).size(); c > 0; --c) {
         row.next.push_back(static_cast<std::int16_t>(pick(5) == 0 ? 0 : 1 + pick(states)));
       }
       rule.rows.push_back(row);
@@ -225,7 +261,8 @@ Language random_language(std::mt19937& random) {
     rules.push_back(rule);
   }
   Language language;
-  testing::set_rules(language.rules, "abc", '0', '#', rules);
+  testing::set_rules(language.rules, text("abc"), utf8 ? U'\u2205' : U'0',
+                     utf8 ? U'\U00010428' : U'#', rules, encoding);
   const std::vector<std::string> names = {"INITIAL", "S1", "S2", "S3"};
   const int alternations = 1 + pick(3);
   for (int a = 0; a < alternations; ++a) {
@@ -240,13 +277,13 @@ Language random_language(std::mt19937& random) {
       for (int n = 1 + pick(3); n > 0; --n) form += "abc0"[pick(4)];
       const std::string continuation =
           pick(3) == 0 ? "#" : "A" + std::to_string(pick(alternations));
-      entries.push_back({form, continuation, name + form});
+      entries.push_back({text(form), continuation, text(name + form)});
     }
     for (int e = pick(3); e > 0; --e) {
-      entries.push_back({e == 1 ? "0" : "00", "A" + std::to_string(pick(alternations)),
+      entries.push_back({text(e == 1 ? "0" : "00"), "A" + std::to_string(pick(alternations)),
                          name + "-null" + std::to_string(e)});
     }
-    testing::add_entries(language.lexicon, name, entries);
+    testing::add_entries(language.lexicon, name, entries, encoding);
   }
   testing::finish_lexicon(language.lexicon);
   return language;
@@ -327,6 +364,53 @@ TEST(RecognizerReference, FastAndPlainSearchesAgreeToTheTrace) {
     }
   }
   EXPECT_GT(analysed, 150);
+}
+
+// A language and its image under a mapping of its letters, NULL and
+// BOUNDARY to characters of several bytes, read as UTF-8: the image's
+// analyses and trace are the original's under the mapping, word for word,
+// with the memory from the first step too (it keeps lengths of text).
+TEST(RecognizerReference, AUtf8ImageOfALanguageAnalysesAsTheLanguageDoes) {
+  int analysed = 0;
+  for (unsigned trial = 0; trial < 200; ++trial) {
+    std::mt19937 plain_random(7000 + trial);
+    std::mt19937 image_random(7000 + trial);
+    const Language plain = random_language(plain_random);
+    const Language image = random_language(image_random, true);
+    Recognizer original(plain);
+    Recognizer mapped(image);
+    Recognizer remembering(image);
+    remembering.set_memory_after_steps(0);
+    // Searches that grow beyond this are cut (WARNING 806) where the memory
+    // decides, and such words are passed over.
+    for (Recognizer* r : {&original, &mapped, &remembering}) r->set_step_bound(20000);
+    std::mt19937 words(trial);
+    for (int w = 0; w < 12; ++w) {
+      const std::string word = random_word(words);
+      SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
+      testing::CapturedStream plain_err, plain_log;
+      const RecognitionResults expected =
+          original.recognize(word, true, plain_log.get(), plain_err.get());
+      if (plain_err.contents().find("WARNING 806") != std::string::npos) continue;
+      RecognitionResults expected_image;
+      for (const RecognitionResult& result : expected) {
+        expected_image.push_back({in_utf8(result.lexical_form), in_utf8(result.gloss)});
+      }
+      for (Recognizer* recognizer : {&mapped, &remembering}) {
+        // The memory stays off under the trace.
+        const bool trace = recognizer == &mapped;
+        testing::CapturedStream err, log;
+        const RecognitionResults found =
+            recognizer->recognize(in_utf8(word), trace, log.get(), err.get());
+        ASSERT_EQ(testing::dump_results(found), testing::dump_results(expected_image));
+        if (trace) {
+          ASSERT_EQ(log.contents(), in_utf8(plain_log.contents()));
+        }
+      }
+      if (!expected.empty()) ++analysed;
+    }
+  }
+  EXPECT_GT(analysed, 100);
 }
 
 }  // namespace

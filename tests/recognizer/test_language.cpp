@@ -2,10 +2,8 @@
 
 namespace varno::testing {
 
-void set_rules(RuleSet& rules, std::string alphabet, char null_byte, char boundary_byte,
+void set_rules(RuleSet& rules, std::string alphabet, Symbol null_symbol, Symbol boundary_symbol,
                const std::vector<PairRule>& pair_rules, Encoding encoding) {
-  const Symbol null_symbol = static_cast<unsigned char>(null_byte);
-  const Symbol boundary_symbol = static_cast<unsigned char>(boundary_byte);
   rules.encoding = encoding;
   rules.alphabet = decode_symbols(alphabet, encoding);
   rules.null_symbol = null_symbol;

@@ -26,8 +26,8 @@ struct PairRule {
 
 // Fills the vocabulary, the rules and the feasible pairs (first mention,
 // rule by rule, column by column). The alphabet and the rules' pairs are
-// text of `encoding`; the NULL and BOUNDARY symbols are bytes.
-void set_rules(RuleSet& rules, std::string alphabet, char null_symbol, char boundary_symbol,
+// text of `encoding`.
+void set_rules(RuleSet& rules, std::string alphabet, Symbol null_symbol, Symbol boundary_symbol,
                const std::vector<PairRule>& pair_rules, Encoding encoding = Encoding::BYTES);
 
 // A rule with one state that accepts every pair of `lexical`:`surface`.
