@@ -49,6 +49,12 @@ constexpr std::size_t BATCH_TEXT = 256 * 1024;
 // a word, and for the entry the slot points to.
 constexpr std::size_t PREFETCH_SLOT = 8;
 constexpr std::size_t PREFETCH_ENTRY = 4;
+// The unit of memory that cores hand each other. What one thread writes
+// often is kept off the lines that others read or write: the objects the
+// threads share start a line of their own, and so does each part of the
+// hand-overs with a lock of its own.
+constexpr std::size_t CACHE_LINE = 64;
+
 // Where one record's share of each of its batch's streams ends, and where
 // its progress mark goes in the share of standard error (after the
 // record's messages).
@@ -62,7 +68,7 @@ struct Share {
   bool failed;  // ... and no analysis
 };
 
-struct Batch {
+struct alignas(CACHE_LINE) Batch {
   std::uint64_t sequence = 0;
   std::size_t owner = 0;  // the worker that alone fills and analyses it
   // records[0 .. count) are the batch's; the rest keep their room.
@@ -88,7 +94,7 @@ struct Batch {
 };
 
 // The word reader, writing into memory what it would write to the streams.
-class BatchReader {
+class alignas(CACHE_LINE) BatchReader {
  public:
   struct Options {
     bool count_at_end;
@@ -266,7 +272,7 @@ void put_share(std::FILE* stream, std::string_view all, std::size_t& from, std::
 // them, each stream's bytes of a run in one piece. The progress marks are
 // the one thing it adds: those of the records before the batch's first
 // failure, whose line breaks depend on the batches before.
-class BatchWriter {
+class alignas(CACHE_LINE) BatchWriter {
  public:
   BatchWriter(RunSettings& settings, OutputFile& output, const WordLoopStreams& streams)
       : settings_(settings), output_(output), streams_(streams), log_(settings.log_stream.get()) {}
@@ -372,7 +378,7 @@ bool BatchWriter::write(Batch& batch) {
 // free batch, and the calling thread, which alone writes to the streams,
 // is woken once a batch. The pool holds every batch in flight, so
 // sequence % size names a slot.
-class Pipeline {
+class alignas(CACHE_LINE) Pipeline {
  public:
   Pipeline(std::size_t owners, BatchReader& reader, BatchWriter& writer)
       : owners_(owners),
@@ -486,21 +492,21 @@ class Pipeline {
   // Each worker fills and analyses only batches of its own: their memory
   // stays in its core's caches, and what it allocates there it frees
   // itself.
-  struct Owner {
+  struct alignas(CACHE_LINE) Owner {
     std::condition_variable ready;
     std::vector<Batch*> free;  // under pool_mutex_
   };
   std::vector<std::unique_ptr<Batch>> pool_;
-  std::mutex pool_mutex_;
+  alignas(CACHE_LINE) std::mutex pool_mutex_;
   std::vector<Owner> owners_;
   bool stopped_ = false;
 
-  std::mutex read_mutex_;
+  alignas(CACHE_LINE) std::mutex read_mutex_;
   BatchReader& reader_;
   std::uint64_t next_read_ = 0;
   bool read_ended_ = false;
 
-  std::mutex park_mutex_;
+  alignas(CACHE_LINE) std::mutex park_mutex_;
   std::condition_variable parked_ready_;
   std::vector<Batch*> parked_;
   std::uint64_t next_write_ = 0;

@@ -32,7 +32,8 @@
 
 namespace varno {
 
-class SharedResultCache {
+// On a cache line of its own: every look-up reads its first line.
+class alignas(64) SharedResultCache {
  public:
   // Room for about `capacity` entries in all; 0 files nothing.
   explicit SharedResultCache(std::size_t capacity);
