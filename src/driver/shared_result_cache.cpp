@@ -16,7 +16,8 @@ constexpr std::size_t MIN_SLOTS = 128;
 
 }  // namespace
 
-SharedResultCache::SharedResultCache(std::size_t capacity) : capacity_(capacity) {
+SharedResultCache::SharedResultCache(std::size_t capacity)
+    : capacity_(capacity), budget_(capacity * AVERAGE_ENTRY_BYTES) {
   // At most about half the table is ever filled, which keeps the probes
   // short and always leaves an empty slot to end them.
   std::size_t positions = MIN_SLOTS;
@@ -66,9 +67,10 @@ bool SharedResultCache::find(std::string_view form, std::size_t hash,
     results.resize(entry->result_count);
     const char* from = entry->bytes(0).data() + entry->form_length;
     const auto take = [&](std::string& out) {
-      const std::size_t length = static_cast<unsigned char>(*from);
-      out.assign(from + 1, length);
-      from += 1 + length;
+      const std::size_t length = static_cast<unsigned char>(from[0]) |
+                                 static_cast<std::size_t>(static_cast<unsigned char>(from[1])) << 8;
+      out.assign(from + 2, length);
+      from += 2 + length;
     };
     for (RecognitionResult& result : results) {
       take(result.lexical_form);
@@ -84,9 +86,11 @@ void SharedResultCache::Filer::store(std::string_view form, std::size_t hash,
   const std::size_t filed = cache.filed_.load(std::memory_order_relaxed);
   if (filed >= cache.capacity_) return;
   std::size_t bytes = form.size();
-  for (const RecognitionResult& r : results) bytes += 2 + r.lexical_form.size() + r.gloss.size();
+  for (const RecognitionResult& r : results) bytes += 4 + r.lexical_form.size() + r.gloss.size();
   if (bytes > MAX_ENTRY_BYTES) return;
-  if (2 * filed >= cache.capacity_ && !seen_before(hash)) return;
+  const std::size_t held = cache.bytes_.load(std::memory_order_relaxed);
+  if (held + bytes > cache.budget_) return;
+  if ((2 * filed >= cache.capacity_ || 2 * held >= cache.budget_) && !seen_before(hash)) return;
 
   // The entry is made in the free part of the block, which it takes only
   // once it is filed.
@@ -96,19 +100,22 @@ void SharedResultCache::Filer::store(std::string_view form, std::size_t hash,
     at_ = cache.new_block();
     left_ = BLOCK_BYTES;
   }
-  const auto* entry = new (at_) Entry{hash, static_cast<std::uint8_t>(form.size()),
-                                      static_cast<std::uint8_t>(results.size())};
+  const auto* entry = new (at_) Entry{hash, static_cast<std::uint16_t>(form.size()),
+                                      static_cast<std::uint16_t>(results.size())};
   auto* to = reinterpret_cast<char*>(at_ + sizeof(Entry));
   const auto put = [&](std::string_view text) {
     std::memcpy(to, text.data(), text.size());
     to += text.size();
   };
+  const auto put_with_length = [&](std::string_view text) {
+    *to++ = static_cast<char>(text.size() & 0xffu);
+    *to++ = static_cast<char>(text.size() >> 8);
+    put(text);
+  };
   put(form);
   for (const RecognitionResult& r : results) {
-    *to++ = static_cast<char>(r.lexical_form.size());
-    put(r.lexical_form);
-    *to++ = static_cast<char>(r.gloss.size());
-    put(r.gloss);
+    put_with_length(r.lexical_form);
+    put_with_length(r.gloss);
   }
   for (std::size_t at = hash & cache.mask_;; at = (at + 1) & cache.mask_) {
     const Entry* held = nullptr;
@@ -118,6 +125,7 @@ void SharedResultCache::Filer::store(std::string_view form, std::size_t hash,
       at_ += size;
       left_ -= size;
       cache.filed_.fetch_add(1, std::memory_order_relaxed);
+      cache.bytes_.fetch_add(bytes, std::memory_order_relaxed);
       return;
     }
     if (held->hash == hash && held->bytes(held->form_length) == form) return;  // filed meanwhile

@@ -8,8 +8,9 @@
 // memory of its own (blocks it takes from the cache, which owns them to
 // the end) and then claims an empty slot of the open-addressed table with
 // one compare-and-swap, which publishes it; of two workers filing one form
-// at once the first keeps the slot. Filing stops at the capacity, which
-// bounds the memory. Since the table keeps what it files to the end, it
+// at once the first keeps the slot. Filing stops at the capacity, or once
+// the entries hold AVERAGE_ENTRY_BYTES for every entry of it, which bounds
+// the memory. Since the table keeps what it files to the end, it
 // files every word only while half of it is free, and after that a word at
 // its second sighting by one worker (each worker's table of hash tags
 // remembers the words it offered once, so that the words met once write
@@ -29,13 +30,15 @@
 #include <vector>
 
 #include "recognizer/recognition_result.h"
+#include "recognizer/result_cache.h"
 
 namespace varno {
 
 // On a cache line of its own: every look-up reads its first line.
 class alignas(64) SharedResultCache {
  public:
-  // Room for about `capacity` entries in all; 0 files nothing.
+  // Room for about `capacity` entries in all, and their bytes' budget; 0
+  // files nothing.
   explicit SharedResultCache(std::size_t capacity);
   SharedResultCache(const SharedResultCache&) = delete;
   SharedResultCache& operator=(const SharedResultCache&) = delete;
@@ -64,8 +67,8 @@ class alignas(64) SharedResultCache {
     explicit Filer(SharedResultCache& cache);
 
     // Files a copy of `results` under `form` unless it is filed already
-    // (by another worker meanwhile), the cache is full, the entry is too
-    // large, or the form is not admitted yet (see above).
+    // (by another worker meanwhile), the cache or its budget is full, the
+    // entry is too large, or the form is not admitted yet (see above).
     void store(std::string_view form, std::size_t hash, const RecognitionResults& results);
 
    private:
@@ -80,20 +83,25 @@ class alignas(64) SharedResultCache {
     std::size_t left_ = 0;
   };
 
-  // The number of entries filed.
+  // The number of entries filed, and the bytes of their strings.
   std::size_t size() const { return filed_.load(std::memory_order_relaxed); }
+  std::size_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+  std::size_t budget() const { return budget_; }
 
-  // The whole entry: the form and the strings of the results with one
-  // length byte each.
-  static constexpr std::size_t MAX_ENTRY_BYTES = 255;
+  // As in the one-thread loop's cache: the whole entry (the form and the
+  // strings of the results with two length bytes each), and the budget
+  // for each entry of the capacity.
+  static constexpr std::size_t MAX_ENTRY_BYTES = ResultCache::MAX_ENTRY_BYTES;
+  static constexpr std::size_t AVERAGE_ENTRY_BYTES = ResultCache::AVERAGE_ENTRY_BYTES;
 
  private:
   // An entry's head; its bytes follow it: the form, then each result's
-  // lexical form and gloss, each led by its length.
+  // lexical form and gloss, each led by its length in two bytes (low
+  // first).
   struct Entry {
     std::size_t hash;
-    std::uint8_t form_length;
-    std::uint8_t result_count;
+    std::uint16_t form_length;
+    std::uint16_t result_count;
     std::string_view bytes(std::size_t length) const {
       return std::string_view(reinterpret_cast<const char*>(this + 1), length);
     }
@@ -104,12 +112,14 @@ class alignas(64) SharedResultCache {
   std::byte* new_block();
 
   std::size_t capacity_;
+  std::size_t budget_;
   std::size_t mask_;
   std::unique_ptr<std::atomic<const Entry*>[]> slots_;
   alignas(64) std::mutex blocks_mutex_;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   // Written at every filing: kept off the line that every look-up reads.
   alignas(64) std::atomic<std::size_t> filed_{0};
+  std::atomic<std::size_t> bytes_{0};
 };
 
 }  // namespace varno

@@ -54,19 +54,37 @@ TEST(SharedResultCache, CapacityZeroHoldsNothing) {
 }
 
 TEST(SharedResultCache, KeepsNoEntryLargerThanTheLimit) {
-  SharedResultCache cache(8);
+  SharedResultCache cache(64);
   SharedResultCache::Filer filer(cache);
-  // The form, both strings and a length byte for each string.
-  const std::string form(SharedResultCache::MAX_ENTRY_BYTES / 2 - 1, 'a');
-  store(filer, form, {{form, "GG"}});  // one byte over
+  // The form, both strings and two length bytes for each string.
+  const std::string form((SharedResultCache::MAX_ENTRY_BYTES - 6) / 2, 'a');
+  store(filer, form, {{form, "GGG"}});  // one byte over
   EXPECT_FALSE(found(cache, form));
-  store(filer, form, {{form, "G"}});  // just fits
-  EXPECT_TRUE(found(cache, form));
-  // Lengths above 127 read back as lengths, not as negative bytes.
-  const std::string longest(SharedResultCache::MAX_ENTRY_BYTES - 3, 'c');
-  store(filer, "c", {{longest, ""}});
-  ASSERT_TRUE(found(cache, "c"));
-  EXPECT_EQ(*found(cache, "c"), (RecognitionResults{{longest, ""}}));
+  store(filer, form, {{form, "GG"}});  // just fits
+  EXPECT_EQ(found(cache, form), (RecognitionResults{{form, "GG"}}));
+  // Lengths above 255 read back whole, not as their low byte.
+  const std::string longest(300, 'c');
+  store(filer, "c", {{longest, "G"}, {"", longest + "d"}});
+  EXPECT_EQ(found(cache, "c"), (RecognitionResults{{longest, "G"}, {"", longest + "d"}}));
+}
+
+TEST(SharedResultCache, StopsFilingAtItsBudgetOfBytes) {
+  SharedResultCache cache(4);  // a budget of four average entries
+  SharedResultCache::Filer filer(cache);
+  const std::string gloss(cache.budget() / 3 - 10, 'G');  // three entries fit, not four
+  for (const char* form : {"a", "b", "c", "d"}) {
+    store(filer, form, {{form, gloss}});
+    store(filer, form, {{form, gloss}});  // a second sighting, were one wanted
+  }
+  EXPECT_TRUE(found(cache, "a"));
+  EXPECT_TRUE(found(cache, "b"));
+  EXPECT_TRUE(found(cache, "c"));
+  EXPECT_FALSE(found(cache, "d"));
+  EXPECT_LE(cache.bytes(), cache.budget());
+  // A small entry still fits.
+  store(filer, "e", {});
+  store(filer, "e", {});
+  EXPECT_TRUE(found(cache, "e"));
 }
 
 TEST(SharedResultCache, FilesEveryWordUntilHalfFullThenOnItsSecondSightingUpToTheCapacity) {
