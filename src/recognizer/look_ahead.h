@@ -54,8 +54,8 @@ class LookAhead {
   // Only when available().
   bool allows(std::int32_t n, std::uint32_t next, std::uint32_t after) const {
     const std::uint64_t* set = sets_.data() + set_of_node_[static_cast<std::size_t>(n)];
-    if (!has(set, next)) return false;
-    return next == end_ || has(set + char_words_, pair_bit(next, after));
+    if (!has(set, bit_of(next))) return false;
+    return next == end_ || has(set + SET_WORDS, pair_bit(next, after));
   }
 
   // True when entering `section` with `next` and `after` to come would find
@@ -73,12 +73,14 @@ class LookAhead {
     return may_cycle_[static_cast<std::size_t>(section)] != 0;
   }
 
-  // The bit of two characters in a node's set of pairs (of PAIR_BITS):
-  // several pairs share a bit, so the test may let a frame through for
-  // nothing.
-  static constexpr unsigned PAIR_BITS = 256;
+  // A node's sets have SET_BITS bits: a character's bit is its number
+  // modulo SET_BITS (exact up to that many symbols, shared past it), and a
+  // pair's bit mixes its two numbers, several pairs sharing one, so the
+  // test may let a frame through for nothing.
+  static constexpr unsigned SET_BITS = 256;
+  static unsigned bit_of(std::uint32_t c) { return c % SET_BITS; }
   static unsigned pair_bit(std::uint32_t next, std::uint32_t after) {
-    return (next * 37u + after) % PAIR_BITS;
+    return (next * 37u + after) % SET_BITS;
   }
 
  private:
@@ -86,12 +88,12 @@ class LookAhead {
     return ((set[bit >> 6] >> (bit & 63u)) & 1u) != 0;
   }
 
+  static constexpr std::size_t SET_WORDS = SET_BITS / 64;
+  static constexpr std::size_t RECORD_WORDS = 2 * SET_WORDS;
+
   std::uint32_t end_ = 0;
-  // A node's record: its set of characters (char_words_ words, a bit for
-  // each symbol number, the letter that is no symbol and the end), then
-  // its set of pairs (PAIR_BITS bits); sets_[set_of_node_[n] ..) is node
-  // n's.
-  std::size_t char_words_ = 0;
+  // A node's record: its set of characters, then its set of pairs;
+  // sets_[set_of_node_[n] .. + RECORD_WORDS) is node n's.
   std::vector<std::uint64_t> sets_;
   std::vector<std::uint32_t> set_of_node_;
   // Each section's root, or -1 when the section has none (or may cycle,
