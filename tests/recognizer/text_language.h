@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "common/encoding.h"
 #include "lexicon/language.h"
 
 namespace varno::testing {
 
 // The language, or a test failure naming the loader's messages. The record
 // stays where it is, so recognizers may keep a reference to it.
-std::unique_ptr<Language> load_language_text(const std::string& rules, const std::string& lexicon);
+std::unique_ptr<Language> load_language_text(const std::string& rules, const std::string& lexicon,
+                                             Encoding encoding = Encoding::BYTES);
 
 }  // namespace varno::testing

@@ -42,13 +42,13 @@ std::string compact_messages(const std::string& raw, const std::string& file) {
 
 }  // namespace
 
-LoadResult load_text(const std::string& text, int comment_char) {
+LoadResult load_text(const std::string& text, int comment_char, Encoding encoding) {
   MemoryFileSystem files;
   const std::string file = "lang.rul";
   files.add_file(file, text);
   CapturedStream err;
   LoadResult result;
-  result.loaded = load_rules(files, file, result.rules, comment_char, err.get());
+  result.loaded = load_rules(files, file, result.rules, comment_char, err.get(), true, encoding);
   result.raw = err.contents();
   result.messages = compact_messages(result.raw, file);
   return result;

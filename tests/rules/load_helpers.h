@@ -17,7 +17,8 @@ struct LoadResult {
   RuleSet rules;
 };
 
-LoadResult load_text(const std::string& text, int comment_char = ';');
+LoadResult load_text(const std::string& text, int comment_char = ';',
+                     Encoding encoding = Encoding::BYTES);
 
 // The rule set as one line per part: vocabulary, each rule with its columns
 // (headers, kinds, pair count, expansion) and rows, and the feasible pairs.
