@@ -325,8 +325,8 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
 }
 
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
-  const auto checked = [this](Symbol c) {
-    if (is_form_symbol_(c)) return true;
+  // The test stays in the loop; only a failure calls out.
+  const auto refuse = [this](Symbol c) {
     error_here(lexicon_message(312), rules_.message_text(c));
     return false;
   };
@@ -335,12 +335,13 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
   // A byte is its own symbol: only a UTF-8 form needs decoding first.
   if (rules_.encoding == Encoding::BYTES) {
     for (const char byte : form_text) {
-      if (!checked(static_cast<unsigned char>(byte))) return false;
+      const Symbol c = static_cast<unsigned char>(byte);
+      if (!is_form_symbol_(c)) return refuse(c);
     }
   } else {
     decode_symbols(form_text, rules_.encoding, letters_);
     for (const Symbol c : letters_) {
-      if (!checked(c)) return false;
+      if (!is_form_symbol_(c)) return refuse(c);
     }
   }
   // The views point into the reader's line, which the next line replaces.
