@@ -42,9 +42,13 @@ namespace {
 // A batch ends after this many records, or once its text passes this many
 // bytes: large enough that handing it over (a wake-up of a sleeping thread,
 // and its data moving between caches) costs little against analysing it,
-// small enough that the pool of batches stays small.
-constexpr std::size_t BATCH_WORDS = 4096;
+// small enough that a short text still makes batches for every worker and
+// that a worker's batches stay in its core's caches.
+constexpr std::size_t BATCH_WORDS = 512;
 constexpr std::size_t BATCH_TEXT = 256 * 1024;
+// By default a run analyses so many words on the calling thread before it
+// starts any other: a text as short costs less so than the threads would.
+constexpr std::size_t START_WORDS = 512;
 // How many words ahead a worker asks for the memory of the cache's slot of
 // a word, and for the entry the slot points to.
 constexpr std::size_t PREFETCH_SLOT = 8;
@@ -151,8 +155,10 @@ void BatchReader::fill(Batch& batch, std::size_t words) {
   }
 }
 
-// Batches a worker has: one to analyse while others wait to be put out.
-constexpr std::size_t BATCHES_PER_WORKER = 3;
+// Batches a worker has: one to analyse while others wait to be put out,
+// enough that a worker held up for a while (by the system, or by a slow
+// batch) seldom leaves the others without a free one.
+constexpr std::size_t BATCHES_PER_WORKER = 6;
 
 // Analyses whole batches with a recognizer of its own, over the run's one
 // compiled language and result cache.
@@ -571,7 +577,7 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
     // failed output, exhausted memory) ends it after the same words.
     Batch here;
     BatchWorker worker(state, compiled, shared, streams, log);
-    for (std::size_t n = 0; n < BATCH_WORDS; ++n) {
+    for (std::size_t n = 0; n < START_WORDS; ++n) {
       reader.fill(here, 1);
       worker.process(here);
       if (!writer.write(here)) check_output_error(output, "DTBOUT", streams.err);
