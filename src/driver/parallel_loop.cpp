@@ -155,6 +155,34 @@ void BatchReader::fill(Batch& batch, std::size_t words) {
   }
 }
 
+// The lock on the word reader. A worker holds it for a batch's reading, a
+// few dozen microseconds, and has nothing else to do while it waits; a
+// sleeping waiter would take longer to wake than that, and the reading,
+// which no worker can share, would stand still meanwhile. So a waiter
+// spins for about as long as a batch's reading before it sleeps.
+class ReadTurn {
+ public:
+  void lock() {
+    for (int spin = 0; spin < SPINS; ++spin) {
+      if (mutex_.try_lock()) return;
+      pause();
+    }
+    mutex_.lock();
+  }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  static constexpr int SPINS = 2000;
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+  std::mutex mutex_;
+};
+
 // Batches a worker has: one to analyse while others wait to be put out,
 // enough that a worker held up for a while (by the system, or by a slow
 // batch) seldom leaves the others without a free one.
@@ -403,7 +431,7 @@ class alignas(CACHE_LINE) Pipeline {
   Batch* read(std::size_t owner) {
     Batch* batch = take_free(owner);
     if (batch == nullptr) return nullptr;
-    std::lock_guard lock(read_mutex_);
+    const std::lock_guard lock(read_turn_);
     if (read_ended_) {
       give_back(batch);
       return nullptr;
@@ -507,7 +535,7 @@ class alignas(CACHE_LINE) Pipeline {
   std::vector<Owner> owners_;
   bool stopped_ = false;
 
-  alignas(CACHE_LINE) std::mutex read_mutex_;
+  alignas(CACHE_LINE) ReadTurn read_turn_;
   BatchReader& reader_;
   std::uint64_t next_read_ = 0;
   bool read_ended_ = false;
