@@ -57,7 +57,8 @@ void check_control(FileSystem& fs, const std::string& name, int comment_char, bo
   }
   // A UTF-8 run passes over the mark, and so does the check.
   if (!(bom && utf8)) std::rewind(in.get());
-  Findings found = check_control_file(in.get(), name, comment_char, kind);
+  Findings found = check_control_file(in.get(), name, comment_char, kind,
+                                      utf8 ? Encoding::UTF8 : Encoding::BYTES);
   findings.insert(findings.end(), found.begin(), found.end());
 }
 
@@ -115,7 +116,7 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   }
   append(findings, check_rules(state.language.rules, *settings.rules_file));
   append(findings,
-         check_lexicon(state.language, static_cast<char>(state.text_control.ambiguity_marker)));
+         check_lexicon(state.language, state.text_control.ambiguity_marker));
   append(findings, check_forms(state.language));
   write_findings(out, findings, "warning");
   return findings.empty() && said.empty() ? 0 : FOUND;

@@ -41,7 +41,7 @@ class LexiconChecker {
   void reopened_sections();
   void repeated_entries();
   void empty_cycles();
-  void unreadable_texts(char marker);
+  void unreadable_texts(Symbol marker);
 
  private:
   void add(const SourcePlace& place, std::string text) {
@@ -278,10 +278,16 @@ void LexiconChecker::empty_cycles() {
   }
 }
 
-void LexiconChecker::unreadable_texts(char marker) {
+void LexiconChecker::unreadable_texts(Symbol marker) {
+  // In a UTF-8 run the marker may take several bytes; it is looked for
+  // whole, at each byte, so that the first problem in the text is named.
+  std::string marker_text;
+  append_symbol(marker_text, marker, rules_.encoding);
   const auto problem = [&](const std::string& text) -> std::string {
-    for (char c : text) {
-      if (c == marker) return "the ambiguity marker " + quoted_symbol(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (!marker_text.empty() && text.compare(i, marker_text.size(), marker_text) == 0)
+        return "the ambiguity marker " + quoted_symbol(marker, rules_.encoding);
       const auto byte = static_cast<unsigned char>(c);
       if (byte == '\n') return "a line break";
       if (byte == '\r') return "a carriage return";
@@ -305,7 +311,7 @@ void LexiconChecker::unreadable_texts(char marker) {
 
 }  // namespace
 
-Findings check_lexicon(const Language& language, char ambiguity_marker) {
+Findings check_lexicon(const Language& language, Symbol ambiguity_marker) {
   Findings findings;
   LexiconChecker checker(language, findings);
   checker.unreachable_sections();

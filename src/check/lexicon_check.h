@@ -19,6 +19,8 @@ namespace varno {
 // gloss; cycles of entries that consume no character (forms of NULL
 // symbols, or of letters that may pair with the NULL surface symbol);
 // glosses and forms holding `ambiguity_marker` or a control character.
-Findings check_lexicon(const Language& language, char ambiguity_marker);
+// The marker is a symbol of the rules' encoding: a byte value in an 8-bit
+// run, a code point in a UTF-8 run.
+Findings check_lexicon(const Language& language, Symbol ambiguity_marker);
 
 }  // namespace varno

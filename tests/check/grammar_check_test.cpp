@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/unicode.h"
 #include "support/capture.h"
 
 namespace varno {
@@ -205,6 +206,27 @@ TEST(GrammarCheck, FormsAndGlossesHoldingTheRunsMarker) {
             "every record it lands in unreadable\n"
             "DIR/t.lex:3: warning: the form bak holds the ambiguity marker 'k', which makes every "
             "record it lands in unreadable\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// In a UTF-8 run the marker is a whole character: a gloss that holds only
+// its last byte ('!' is the low byte of U+2021) is fine, the character
+// itself is named as written.
+TEST(GrammarCheck, Utf8MarkerIsLookedForWhole) {
+  if (!unicode_available()) GTEST_SKIP() << "built without " << UNICODE_PACKAGE;
+  Grammar grammar;
+  grammar.control += "\\encoding UTF-8\n";
+  grammar.text_control = "\\ambig \u2021\n";
+  grammar.lexicon += "ba   #       \"N(ba)!\"\n";
+  Outcome outcome = check(grammar);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 0);
+
+  grammar.lexicon += "bab  #       \"N(bab)\u2021\"\n";
+  outcome = check(grammar);
+  EXPECT_EQ(outcome.out,
+            "DIR/t.lex:9: warning: the gloss of bab holds the ambiguity marker '\u2021', which "
+            "makes every record it lands in unreadable\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
