@@ -327,34 +327,41 @@ TEST(Utf8Grammar, AFormLetterOutsideTheAlphabetIsNamedWhole) {
 }
 
 TEST(Utf8Grammar, ALanguageOfAThousandCharactersRecognizes) {
-  // Each character maps to itself; a form is two neighbours of the alphabet.
-  constexpr int COUNT = 1000;
-  std::string letters;
-  for (int c = 0; c < COUNT; ++c) append_char(letters, static_cast<char32_t>(0x4E00 + c));
-  const auto nth = [&](int c) { return letters.substr(3 * static_cast<std::size_t>(c), 3); };
-  std::string rules = "ALPHABET " + letters + "\nNULL 0\nANY @\nBOUNDARY #\n";
-  rules += "RULE |pairs| 1 " + std::to_string(COUNT + 1) + "\n";
-  for (int side = 0; side < 2; ++side) {
-    for (int c = 0; c < COUNT; ++c) rules += nth(c) + " ";
-    rules += "#\n";
+  // Each character maps to itself; a form is two neighbours of the
+  // alphabet. Past 1,024 symbols the rule machine keeps its pairs in a map.
+  for (const int count : {1000, 1500}) {
+    SCOPED_TRACE(std::to_string(count) + " characters");
+    std::string letters;
+    for (int c = 0; c < count; ++c) append_char(letters, static_cast<char32_t>(0x4E00 + c));
+    const auto nth = [&](int c) { return letters.substr(3 * static_cast<std::size_t>(c), 3); };
+    std::string rules = "ALPHABET " + letters + "\nNULL 0\nANY @\nBOUNDARY #\n";
+    rules += "RULE |pairs| 1 " + std::to_string(count + 1) + "\n";
+    for (int side = 0; side < 2; ++side) {
+      for (int c = 0; c < count; ++c) rules += nth(c) + " ";
+      rules += "#\n";
+    }
+    rules += "1:";
+    for (int c = 0; c <= count; ++c) rules += " 1";
+    rules += "\nEND\n";
+    std::string lexicon = "LEXICON INITIAL\n";
+    for (int c = 0; c + 1 < count; ++c) {
+      lexicon += nth(c) + nth(c + 1) + " # \"w" + std::to_string(c) + "\"\n";
+    }
+    lexicon += "END\n";
+    const auto language = testing::load_language_text(rules, lexicon, Encoding::UTF8);
+    ASSERT_EQ(language->rules.alphabet.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(language->rules.feasible_count, count + 1);
+    Recognizer recognizer(*language);
+    const RuleMachine& machine = recognizer.rule_machine();
+    for (const int c : {0, 1, 255, 256, 511, 998}) {
+      const std::string word = nth(c) + nth(c + 1);
+      EXPECT_EQ(analyses(recognizer, word), word + "/w" + std::to_string(c));
+      const auto symbol = static_cast<Symbol>(0x4E00 + c);
+      EXPECT_EQ(machine.pair_of(symbol, symbol), c);  // pair c is column c
+      EXPECT_EQ(machine.pair_of(symbol, symbol + 1), -1);
+    }
+    EXPECT_EQ(analyses(recognizer, nth(1) + nth(0)), "");
   }
-  rules += "1:";
-  for (int c = 0; c <= COUNT; ++c) rules += " 1";
-  rules += "\nEND\n";
-  std::string lexicon = "LEXICON INITIAL\n";
-  for (int c = 0; c + 1 < COUNT; ++c) {
-    lexicon += nth(c) + nth(c + 1) + " # \"w" + std::to_string(c) + "\"\n";
-  }
-  lexicon += "END\n";
-  const auto language = testing::load_language_text(rules, lexicon, Encoding::UTF8);
-  ASSERT_EQ(language->rules.alphabet.size(), static_cast<std::size_t>(COUNT));
-  ASSERT_EQ(language->rules.feasible_count, COUNT + 1);
-  Recognizer recognizer(*language);
-  for (const int c : {0, 1, 255, 256, 511, 998}) {
-    const std::string word = nth(c) + nth(c + 1);
-    EXPECT_EQ(analyses(recognizer, word), word + "/w" + std::to_string(c));
-  }
-  EXPECT_EQ(analyses(recognizer, nth(1) + nth(0)), "");
 }
 
 }  // namespace
