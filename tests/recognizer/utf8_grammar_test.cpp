@@ -313,6 +313,38 @@ TEST(Utf8Grammar, DecomposedGrammarsAndWordsMeetInNfc) {
                          " ] contains character not in alphabet: ", YERU, "\n\n"}));
 }
 
+TEST(Utf8Grammar, APairWithoutAColumnIsNamedWholeWhenTried) {
+  // Rule 2 has no column for ö:ö.
+  const std::string rules = head() + cat({"RULE |r| 1 3\n",
+                                          AE,
+                                          " ",
+                                          O_NFC,
+                                          " ",
+                                          SECTION_SIGN,
+                                          "\n",
+                                          AE,
+                                          " ",
+                                          O_NFC,
+                                          " ",
+                                          SECTION_SIGN,
+                                          "\n1: 1 1 1\nRULE |s| 1 2\n",
+                                          AE,
+                                          " ",
+                                          SECTION_SIGN,
+                                          "\n",
+                                          AE,
+                                          " ",
+                                          SECTION_SIGN,
+                                          "\n1: 1 1\nEND\n"});
+  const std::string lexicon = cat({"LEXICON INITIAL\n", O_NFC, " ", SECTION_SIGN, " \"x\"\n"});
+  const auto language = testing::load_language_text(rules, lexicon, Encoding::UTF8);
+  Recognizer recognizer(*language);
+  std::string errors;
+  EXPECT_EQ(analyses(recognizer, O_NFC, &errors), "");
+  EXPECT_EQ(errors, cat({"\nERROR 801:\n    RULE 2 is invalid - input ", O_NFC, ":", O_NFC,
+                         " is not specified by any column\n\n"}));
+}
+
 TEST(Utf8Grammar, AFormLetterOutsideTheAlphabetIsNamedWhole) {
   MemoryFileSystem files;
   files.add_file("x.rul", identity_rules());
