@@ -1,0 +1,3 @@
+\encoding UTF-8
+\rules u8.rul
+\lexicon u8.lex
