@@ -37,7 +37,7 @@ struct LexiconEntry {
   std::string gloss;                       // the text between the delimiters
   std::int32_t last_same_form = NO_ENTRY;  // meaningful at the head of a list only
   std::int32_t line = 0;                   // in the file that Lexicon::entry_file names
-  std::string form;                        // as written, NULL symbols included
+  std::string form;  // as written (in NFC in a UTF-8 run), NULL symbols included
 };
 
 // Where a block or entry was written: an index into Lexicon::files and a

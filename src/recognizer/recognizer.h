@@ -107,7 +107,7 @@ class Recognizer {
   // One level of the search. The search runs on an explicit stack of these,
   // so the length of a word is bounded by memory, never by the call stack.
   struct Frame {
-    std::uint64_t letter_mask;  // bit (c & 63) set for every letter c of the node
+    std::uint64_t letter_mask;  // SearchTrees::bit_of every letter of the node
     std::size_t input;          // index of the first unmatched character of the word
     std::size_t lexical_length;
     std::size_t gloss_length;
