@@ -65,6 +65,16 @@ LookAhead::LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const Rul
     }
   }
 
+  // What the entries' lists need, read once in file order: entries are
+  // large, and the nodes reach them in no order.
+  const std::size_t entry_count = lexicon.entries.size();
+  std::vector<std::int32_t> next_entry(entry_count);
+  std::vector<std::int32_t> continuation(entry_count);
+  for (std::size_t e = 0; e < entry_count; ++e) {
+    next_entry[e] = lexicon.entries[e].next_same_form;
+    continuation[e] = lexicon.entries[e].continuation;
+  }
+
   // Each node's own characters and its moves that consume nothing: to a
   // child by a NULL letter or a pair x:NULL, to a section's root through an
   // entry's continuation. `loud`: such a move may write a message.
@@ -91,10 +101,10 @@ LookAhead::LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const Rul
       if (zero_move) edges.push_back(m);
     }
     for (std::int32_t e = trees.node(n).entry; e != NO_ENTRY;) {
-      const LexiconEntry& entry = lexicon.entries[static_cast<std::size_t>(e)];
-      if (entry.continuation >= 0 && entry.continuation < lexicon.alternation_count()) {
+      const std::int32_t to = continuation[static_cast<std::size_t>(e)];
+      if (to >= 0 && to < lexicon.alternation_count()) {
         for (const std::int32_t member :
-             lexicon.alternations[static_cast<std::size_t>(entry.continuation)].member_sections) {
+             lexicon.alternations[static_cast<std::size_t>(to)].member_sections) {
           if (member < 0 || member >= lexicon.section_count() || trees.root(member) == NO_NODE) {
             loud[at] = 1;
           } else {
@@ -104,7 +114,7 @@ LookAhead::LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const Rul
       } else {
         add_bit(own, bit_of(end_));
       }
-      e = entry.next_same_form;
+      e = next_entry[static_cast<std::size_t>(e)];
     }
   }
   edge_start[nodes] = static_cast<std::uint32_t>(edges.size());
