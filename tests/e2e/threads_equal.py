@@ -7,10 +7,11 @@ fresh folder, and every run must match the first byte for byte: the exit
 status, standard output, standard error, the database (or its absence) and
 the log. The cases hold failed words, ERROR 800 and 803 on every word that
 meets them, notices of the text changes and of the analysis changes, texts
-of one batch and of many, a text without a final line break, a database on
-standard output, a UTF-8 run, an output that fails on a file-size limit and
-a log that cannot be written, and limits on the address space that leave
-room for a few threads or none.
+of one batch and of many, lines of progress dots that run on across
+batches (no failed word, or one far apart), a text without a final line
+break, a database on standard output, a UTF-8 run, an output that fails on
+a file-size limit and a log that cannot be written, and limits on the
+address space that leave room for a few threads or none.
 
     threads_equal.py --program build/varno --examples examples
 """
@@ -83,6 +84,10 @@ def prepare(examples, folder):
     write(folder, "short.txt", TEXT)
     write(folder, "long.txt", TEXT * 1000)
     write(folder, "open.txt", (TEXT * 300).rstrip(b".\n"))
+    # Lines of progress dots that run on across batches: words that are all
+    # analysed, and a failed word after every 301.
+    write(folder, "analysed.txt", b"kelu siran matur\n" * 1000)
+    write(folder, "far-apart.txt", (b"kelu siran " * 150 + b"zorba\n") * 20)
     with open(os.path.join(examples, "tiru.txt"), "rb") as f:
         tiru = f.read()
     write(folder, "tirus.txt", tiru * 600)
@@ -105,6 +110,9 @@ CASES = [
     ("failures-errors-notices-many-batches",
      ["-w", "-x", "mix", "-i", "long.txt", "-o", "out.db", "-l", "out.log"], None),
     ("no-final-line-break", ["-x", "mix", "-i", "open.txt", "-o", "out.db", "-l", "out.log"], None),
+    ("dots-across-batches", ["-x", "mix", "-i", "analysed.txt", "-o", "out.db", "-l", "out.log"], None),
+    ("dots-across-batches-failures-far-apart",
+     ["-x", "mix", "-i", "far-apart.txt", "-o", "out.db", "-l", "out.log"], None),
     ("database-on-standard-output", ["-x", "mix", "-i", "long.txt", "-o", "-"], None),
     ("utf8-run", ["-x", "utiru", "-i", "utirus.txt", "-o", "out.db", "-l", "out.log"], None),
     ("output-over-file-size-limit", ["-x", "mix", "-i", "long.txt", "-o", "out.db"], {"fsize": 400000}),
@@ -165,6 +173,10 @@ def main():
                                                     and b"AF: zorba" in one["stdout"]
                                                     and b"CHANGE" in one["stdout"]):
                 print("%s: the fixture shows no failure, error or notice" % name)
+                failures += 1
+            if name.startswith("dots") and (b"." * 79 + b"\n" not in one["stderr"]
+                                            or (b"AF: " in one["stderr"]) != ("failures" in name)):
+                print("%s: the fixture shows no long lines of dots, or the wrong failures" % name)
                 failures += 1
             if "file-size" in name and one["status"] != 1:
                 print("%s: the one-thread run did not fail (status %d)" % (name, one["status"]))
