@@ -47,7 +47,8 @@ namespace {
 constexpr std::size_t BATCH_WORDS = 512;
 constexpr std::size_t BATCH_TEXT = 256 * 1024;
 // By default a run analyses so many words on the calling thread before it
-// starts any other: a text as short costs less so than the threads would.
+// starts any other: a text that short is done sooner so than by starting
+// threads.
 constexpr std::size_t START_WORDS = 512;
 // How many words ahead a worker asks for the memory of the cache's slot of
 // a word, and for the entry the slot points to.
