@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,18 @@ struct Fixture {
     testing::add_entries(language.lexicon, "NEXT1", {{"c", "#", "C"}});
     testing::add_entries(language.lexicon, "NEXT2", {{"bd", "#", "BD"}});
     testing::finish_lexicon(language.lexicon);
+    machine = std::make_unique<const RuleMachine>(language.rules);
+    trees = std::make_unique<const SearchTrees>(language.lexicon, machine->codes());
+    look = std::make_unique<const LookAhead>(language.lexicon, *trees, *machine, '0');
   }
   std::int32_t section(const std::string& name) const {
     return find_section(language.lexicon, name);
   }
+  std::int32_t root() const { return trees->root(section("INITIAL")); }
+
+  std::unique_ptr<const RuleMachine> machine;
+  std::unique_ptr<const SearchTrees> trees;
+  std::unique_ptr<const LookAhead> look;
 };
 
 // Reads "abcd" as symbol numbers and '#' as the end.
@@ -75,12 +84,11 @@ std::string allowed_pairs(const Reader& read, std::int32_t n,
 
 TEST(LookAhead, AllowsTheFirstCharactersOfEveryPathAcrossSections) {
   Fixture f({testing::accept_all("abcdb", "abcd0")});
-  const RuleMachine machine(f.language.rules);
-  const SearchTrees trees(f.language.lexicon, machine.codes());
-  const LookAhead look(f.language.lexicon, trees, machine, '0');
+  const SearchTrees& trees = *f.trees;
+  const LookAhead& look = *f.look;
   ASSERT_TRUE(look.available());
-  const Reader read{machine, look};
-  const std::int32_t root = trees.root(f.section("INITIAL"));
+  const Reader read{*f.machine, look};
+  const std::int32_t root = f.root();
   const std::int32_t a = read.child(trees, root, 'a');
   const std::int32_t ab = read.child(trees, a, 'b');
   EXPECT_EQ(allowed(read, root), "a");
@@ -105,19 +113,17 @@ TEST(LookAhead, AllowsTheFirstCharactersOfEveryPathAcrossSections) {
 
   // Each node's record is kept once among equal ones: a bound below the
   // number of distinct records keeps none.
-  EXPECT_FALSE(LookAhead(f.language.lexicon, trees, machine, '0', 1).available());
+  EXPECT_FALSE(LookAhead(f.language.lexicon, trees, *f.machine, '0', 1).available());
 }
 
 TEST(LookAhead, AllowsEverythingWhereAPathMayWriteAMessage) {
   // The second rule has no column for b:0, so deleting b may report ERROR
   // 801: every node from which a path deletes a b allows everything.
   Fixture f({testing::accept_all("abcdb", "abcd0"), testing::accept_all("abcd", "abcd")});
-  const RuleMachine machine(f.language.rules);
-  const SearchTrees trees(f.language.lexicon, machine.codes());
-  const LookAhead look(f.language.lexicon, trees, machine, '0');
-  ASSERT_TRUE(look.available());
-  const Reader read{machine, look};
-  const std::int32_t root = trees.root(f.section("INITIAL"));
+  const SearchTrees& trees = *f.trees;
+  ASSERT_TRUE(f.look->available());
+  const Reader read{*f.machine, *f.look};
+  const std::int32_t root = f.root();
   EXPECT_EQ(allowed(read, read.child(trees, root, 'a')), "abcd#");
   // Four characters followed by each of five, and the end alone.
   const std::size_t every_pair = 4 * 5 * 3 + 2;
