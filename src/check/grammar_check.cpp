@@ -115,8 +115,7 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
                   findings);
   }
   append(findings, check_rules(state.language.rules, *settings.rules_file));
-  append(findings,
-         check_lexicon(state.language, state.text_control.ambiguity_marker));
+  append(findings, check_lexicon(state.language, state.text_control.ambiguity_marker));
   append(findings, check_forms(state.language));
   write_findings(out, findings, "warning");
   return findings.empty() && said.empty() ? 0 : FOUND;

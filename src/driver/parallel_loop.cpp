@@ -392,7 +392,8 @@ bool BatchWriter::write(Batch& batch) {
     const Share& share = batch.shares[last];
     if (log_) {
       put_share(log_, log_text_, at_log_, share.log);
-      if (share.word && drop_failed_log(settings_.log_stream, *settings_.log_file_name, streams_.err))
+      if (share.word &&
+          drop_failed_log(settings_.log_stream, *settings_.log_file_name, streams_.err))
         log_ = nullptr;
     }
     put_share(output_.stream(), db_, at_db_, share.db);

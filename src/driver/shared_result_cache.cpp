@@ -55,7 +55,8 @@ void SharedResultCache::prefetch_slot(std::size_t hash) const {
 }
 
 void SharedResultCache::prefetch_entry(std::size_t hash) const {
-  if (const Entry* entry = slots_[hash & mask_].load(std::memory_order_relaxed)) __builtin_prefetch(entry);
+  if (const Entry* entry = slots_[hash & mask_].load(std::memory_order_relaxed))
+    __builtin_prefetch(entry);
 }
 
 bool SharedResultCache::find(std::string_view form, std::size_t hash,

@@ -66,7 +66,8 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
     letter_count = 0;
     for (const SymbolView form : forms) letter_count += std::min(form.size(), depth_limit);
     copy.reserve(letter_count);
-    for (const SymbolView form : forms) copy.append(form.substr(0, std::min(form.size(), depth_limit)));
+    for (const SymbolView form : forms)
+      copy.append(form.substr(0, std::min(form.size(), depth_limit)));
   }
   const SymbolView text = together ? SymbolView(start, letter_count) : SymbolView(copy);
   // What is left of a form: its letters text[at .. end), and its index;
