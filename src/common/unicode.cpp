@@ -84,6 +84,13 @@ bool nfc_quick_check(std::string_view text) {
   return true;
 }
 
+bool nfc_quick_check(std::u32string_view code_points) {
+  for (const char32_t code : code_points) {
+    if (code >= 0x80 && (code >= INVALID_CHAR || !nfc_inert(code))) return false;
+  }
+  return true;
+}
+
 std::string_view to_nfc(std::string_view text, NfcBuffer& work) {
   if (nfc_quick_check(text) || first_invalid(text) != std::string_view::npos) return text;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -121,6 +128,13 @@ bool is_letter_or_mark(char32_t code) { return simple_lower(code) != simple_uppe
 bool is_title_digraph(char32_t) { return false; }
 
 bool nfc_quick_check(std::string_view text) { return is_ascii(text); }
+
+bool nfc_quick_check(std::u32string_view code_points) {
+  for (const char32_t code : code_points) {
+    if (code >= 0x80) return false;
+  }
+  return true;
+}
 
 std::string_view to_nfc(std::string_view text, NfcBuffer&) { return text; }
 

@@ -64,5 +64,7 @@ bool normalize_nfc(std::string& text, NfcBuffer& work);
 // True when a look at each character alone shows that `text` is in NFC; false
 // means it may not be (`to_nfc` then composes it to see). Exposed for tests.
 bool nfc_quick_check(std::string_view text);
+// The same look at characters decoded already (INVALID_CHAR fails it).
+bool nfc_quick_check(std::u32string_view code_points);
 
 }  // namespace varno

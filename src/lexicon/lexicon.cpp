@@ -79,28 +79,7 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
 }
 
 void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries,
-                  Encoding encoding) {
-  // The letters of all the forms in one string, sized once (a form has no
-  // more symbols than bytes); forms[i] views its share.
-  std::size_t total = 0;
-  for (const std::int32_t e : entries) total += lexicon.entries[e].form.size();
-  SymbolString letters(total, 0);
-  std::vector<SymbolView> forms;
-  forms.reserve(entries.size());
-  std::size_t at = 0;
-  SymbolString one;
-  for (const std::int32_t e : entries) {
-    const std::string& form = lexicon.entries[e].form;
-    const std::size_t from = at;
-    if (encoding == Encoding::BYTES) {
-      for (const char c : form) letters[at++] = static_cast<unsigned char>(c);
-    } else {
-      decode_symbols(form, encoding, one);
-      std::copy(one.begin(), one.end(), letters.begin() + static_cast<std::ptrdiff_t>(at));
-      at += one.size();
-    }
-    forms.emplace_back(letters.data() + from, at - from);
-  }
+                  std::span<const SymbolView> forms) {
   lexicon.sections[section].tree.insert_forms(
       forms, entries,
       [&lexicon](std::int32_t added, std::int32_t head) {

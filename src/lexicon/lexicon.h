@@ -135,11 +135,11 @@ std::int32_t add_entry(Lexicon& lexicon, std::int32_t section, std::string form,
                        std::int32_t continuation, std::string gloss);
 
 // Files the entries `entries` (indices into lexicon.entries, in file order)
-// in the tree of section `section` under the symbols of their forms, read
-// in `encoding`, as add_entry would have one by one; into an empty tree at
-// once, which is then trimmed already.
+// in the tree of section `section`, entry entries[i] under the symbols
+// forms[i] of its form, as add_entry would have one by one; into an empty
+// tree at once, which is then trimmed already.
 void file_entries(Lexicon& lexicon, std::int32_t section, std::span<const std::int32_t> entries,
-                  Encoding encoding = Encoding::BYTES);
+                  std::span<const SymbolView> forms);
 
 // The index into `files` of the file that entry `entry` was read from.
 std::int32_t entry_file(const Lexicon& lexicon, std::int32_t entry);

@@ -19,7 +19,9 @@
 #include "common/file_name.h"
 #include "common/file_system.h"
 #include "common/text_scan.h"
+#include "common/symbol.h"
 #include "common/token_reader.h"
+#include "common/unicode.h"
 #include "lexicon/lexicon_messages.h"
 
 namespace varno {
@@ -175,8 +177,17 @@ class LexiconLoader {
   // an alternation keeps its index once it has one.
   std::string last_continuation_;
   std::int32_t last_alternation_ = NO_ALTERNATION;
-  // By section, its entries read so far, in file order.
-  std::vector<std::vector<std::int32_t>> section_entries_;
+  // By section, its entries read so far, in file order; in a UTF-8 run also
+  // the letters of their forms end to end and each form's number of letters
+  // (an 8-bit form's letters are its bytes, widened when it is filed).
+  struct SectionForms {
+    std::vector<std::int32_t> entries;
+    SymbolString letters;
+    std::vector<std::size_t> lengths;
+  };
+  std::vector<SectionForms> section_forms_;
+  // The letters of each entry of `read`, in its order, into `forms`.
+  void view_forms(SectionForms& read, std::vector<SymbolView>& forms) const;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
@@ -235,11 +246,13 @@ bool LexiconLoader::load(const std::string& file_name) {
   }
   // A tree made at once from all of its forms costs a fraction of one grown
   // form by form and trimmed afterwards.
-  for (std::size_t section = 0; section < section_entries_.size(); ++section) {
-    if (section_entries_[section].empty()) continue;
-    file_entries(lexicon_, static_cast<std::int32_t>(section), section_entries_[section],
-                 rules_.encoding);
-    std::vector<std::int32_t>().swap(section_entries_[section]);
+  std::vector<SymbolView> forms;
+  for (std::size_t section = 0; section < section_forms_.size(); ++section) {
+    SectionForms& read = section_forms_[section];
+    if (read.entries.empty()) continue;
+    view_forms(read, forms);
+    file_entries(lexicon_, static_cast<std::int32_t>(section), read.entries, forms);
+    read = SectionForms{};
   }
   trim_lexicon(lexicon_);
   lexicon_.initial_section = find_section(lexicon_, "INITIAL");
@@ -324,15 +337,38 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
   }
 }
 
+void LexiconLoader::view_forms(SectionForms& read, std::vector<SymbolView>& forms) const {
+  forms.clear();
+  forms.reserve(read.entries.size());
+  if (rules_.encoding == Encoding::BYTES) {
+    // Widened into room sized once: a byte is one letter.
+    std::size_t total = 0;
+    for (const std::int32_t e : read.entries) total += lexicon_.entries[e].form.size();
+    read.letters.assign(total, 0);
+    std::size_t at = 0;
+    for (const std::int32_t e : read.entries) {
+      const std::size_t from = at;
+      for (const char c : lexicon_.entries[e].form) read.letters[at++] = static_cast<unsigned char>(c);
+      forms.emplace_back(read.letters.data() + from, at - from);
+    }
+    return;
+  }
+  const Symbol* at = read.letters.data();
+  for (const std::size_t length : read.lengths) {
+    forms.emplace_back(at, length);
+    at += length;
+  }
+}
+
 bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token) {
   // The test stays in the loop; only a failure calls out.
   const auto refuse = [this](Symbol c) {
     error_here(lexicon_message(312), rules_.message_text(c));
     return false;
   };
-  // A UTF-8 form is kept in NFC, as words are analysed.
-  const std::string_view form_text = rules_.normalized(form_token, nfc_work_);
-  // A byte is its own symbol: only a UTF-8 form needs decoding first.
+  // A byte is its own symbol: only a UTF-8 form needs decoding, once for
+  // the look at its normal form, its letters and its place in the tree.
+  std::string_view form_text = form_token;
   if (rules_.encoding == Encoding::BYTES) {
     for (const char byte : form_text) {
       const Symbol c = static_cast<unsigned char>(byte);
@@ -340,6 +376,11 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     }
   } else {
     decode_symbols(form_text, rules_.encoding, letters_);
+    // A UTF-8 form is kept in NFC, as words are analysed.
+    if (!nfc_quick_check(letters_)) {
+      form_text = rules_.normalized(form_token, nfc_work_);
+      if (form_text.data() != form_token.data()) decode_symbols(form_text, rules_.encoding, letters_);
+    }
     for (const Symbol c : letters_) {
       if (!is_form_symbol_(c)) return refuse(c);
     }
@@ -376,11 +417,15 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     return false;
   }
   // Filed in the section's tree when the whole file is read.
-  if (section_entries_.size() <= static_cast<std::size_t>(section)) {
-    section_entries_.resize(static_cast<std::size_t>(section) + 1);
+  if (section_forms_.size() <= static_cast<std::size_t>(section)) {
+    section_forms_.resize(static_cast<std::size_t>(section) + 1);
   }
-  section_entries_[static_cast<std::size_t>(section)].push_back(
-      static_cast<std::int32_t>(lexicon_.entries.size()));
+  SectionForms& read = section_forms_[static_cast<std::size_t>(section)];
+  read.entries.push_back(static_cast<std::int32_t>(lexicon_.entries.size()));
+  if (rules_.encoding != Encoding::BYTES) {
+    read.letters.append(letters_);
+    read.lengths.push_back(letters_.size());
+  }
   lexicon_.entries.push_back(LexiconEntry{NO_ENTRY, alternation,
                                           std::string(field.substr(1, close - 1)), NO_ENTRY,
                                           reader().line(), std::move(form)});

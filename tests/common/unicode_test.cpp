@@ -194,6 +194,10 @@ TEST_F(UnicodeTest, NfcTextsAreReturnedUntouched) {
   const std::string mark_kept = encoded({0xE4, 0x308});
   NfcBuffer work;
   EXPECT_FALSE(nfc_quick_check(mark_kept));
+  EXPECT_FALSE(nfc_quick_check(U"\u00E4\u0308"));
+  EXPECT_FALSE(nfc_quick_check(U"a\u0308"));
+  EXPECT_TRUE(nfc_quick_check(U"p\u00E4\u00E4ll\u00E4"));
+  EXPECT_FALSE(nfc_quick_check(std::u32string{'a', INVALID_CHAR}));
   EXPECT_EQ(to_nfc(mark_kept, work).data(), mark_kept.data());
 }
 
@@ -240,7 +244,12 @@ TEST_F(UnicodeTest, QuickCheckIsSoundForEveryCodePoint) {
     }
   }
   for (char32_t code = 1; code <= 0x10FFFF; ++code) {
-    if ((code < 0xD800 || code > 0xDFFF) && nfc_quick_check(encoded({code}))) inert.push_back(code);
+    if (code >= 0xD800 && code <= 0xDFFF) continue;
+    const bool passes = nfc_quick_check(encoded({code}));
+    // The check of decoded characters decides as the check of their text.
+    ASSERT_EQ(nfc_quick_check(std::u32string_view(&code, 1)), passes)
+        << std::hex << static_cast<std::uint32_t>(code);
+    if (passes) inert.push_back(code);
   }
   ASSERT_GT(inert.size(), 100000u);
   for (const char32_t code : inert) {
