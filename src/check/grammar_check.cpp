@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "check/after_end_check.h"
 #include "check/control_check.h"
 #include "check/dot_diagram.h"
 #include "check/form_check.h"
@@ -117,6 +118,8 @@ int run_grammar_check(ProgramState& state, const CheckRequest& request, std::FIL
   append(findings, check_rules(state.language.rules, *settings.rules_file));
   append(findings, check_lexicon(state.language, state.text_control.ambiguity_marker));
   append(findings, check_forms(state.language));
+  append(findings,
+         check_text_after_end(fs, state.language, *settings.rules_file, settings.comment_char));
   write_findings(out, findings, "warning");
   return findings.empty() && said.empty() ? 0 : FOUND;
 }

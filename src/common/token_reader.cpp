@@ -1,5 +1,6 @@
 #include "common/token_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/text_scan.h"
@@ -149,6 +150,18 @@ std::optional<std::string_view> TokenReader::rest_of_line() {
   cursor_ = {};
   if (rest.empty()) return std::nullopt;
   return rest;
+}
+
+bool TokenReader::resume_at(LinePlace place) {
+  std::optional<std::string_view> text;
+  do {
+    text = read_line();
+  } while (text && line_ < place.line);
+  if (!text || line_ != place.line) return false;
+  const auto start = static_cast<std::size_t>(text->data() - buffer_.data());
+  const std::size_t skip = place.byte > start ? place.byte - start : 0;
+  set_cursor(text->substr(std::min(skip, text->size())));
+  return true;
 }
 
 std::optional<std::string_view> TokenReader::next_token() {

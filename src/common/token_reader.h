@@ -31,6 +31,13 @@ inline constexpr std::string_view WHITESPACE = " \t\n\v\f\r";
 // The longest line a grammar file may hold, its line feed not counted.
 inline constexpr std::size_t MAX_LINE_BYTES = 16'777'216;
 
+// A place in a file as a reader of it sees the file: a line (from 1; 0 for
+// nowhere) and a byte of that physical line as physical_line() holds it.
+struct LinePlace {
+  int line = 0;
+  std::size_t byte = 0;
+};
+
 class TokenReader {
  public:
   // `comment_char` is a byte value 0-255 (in UTF-8, a character); any other
@@ -72,6 +79,16 @@ class TokenReader {
   // needed; nothing at the end of the file. line() is then the line of the
   // token returned.
   std::optional<std::string_view> next_token();
+
+  // The place just after `token`, a view into the current line.
+  LinePlace place_after(std::string_view token) const {
+    return {line_, static_cast<std::size_t>(token.data() - buffer_.data()) + token.size()};
+  }
+
+  // Reads the lines up to the line of `place` and puts the cursor at its
+  // byte (at the start of the line's text when the byte comes before it),
+  // so that next_token goes on from there; false when no such line is read.
+  bool resume_at(LinePlace place);
 
   // Number of physical lines read so far (0 before the first read).
   int line() const { return line_; }

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/token_reader.h"
 #include "lexicon/letter_tree.h"
 
 namespace varno {
@@ -98,6 +99,9 @@ struct Lexicon {
   std::int32_t initial_section = NO_SECTION;  // "INITIAL", set by a successful load
   // The files read: the main file first, then one per INCLUDE, in order.
   std::vector<std::string> files;
+  // By file, just after its END keyword; line 0 when it had none. What
+  // follows END is never read.
+  std::vector<LinePlace> file_ends;
   // Where the file being read changed, by first_entry; before the first run
   // the entries come from the main file.
   std::vector<EntryFileRun> entry_files;

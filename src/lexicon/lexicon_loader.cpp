@@ -18,8 +18,8 @@
 
 #include "common/file_name.h"
 #include "common/file_system.h"
-#include "common/text_scan.h"
 #include "common/symbol.h"
+#include "common/text_scan.h"
 #include "common/token_reader.h"
 #include "common/unicode.h"
 #include "lexicon/lexicon_messages.h"
@@ -203,6 +203,7 @@ bool LexiconLoader::load(const std::string& file_name) {
   lexicon_.entries.reserve(line_feeds(file.get()) + 1);
   main_ = std::make_unique<SourceFile>(std::move(file), file_name, comment_char_, encoding_, 0);
   lexicon_.files.push_back(file_name);
+  lexicon_.file_ends.emplace_back();
 
   BlockEnd next = block_end(reader().next_token());
   for (;;) {
@@ -214,6 +215,10 @@ bool LexiconLoader::load(const std::string& file_name) {
       if (reader().stopped()) {
         report_long_line();
         return false;
+      }
+      if (next.token) {
+        lexicon_.file_ends[static_cast<std::size_t>(current().index)] =
+            reader().place_after(*next.token);
       }
       if (!included_) break;
       // The included file is done: the main file goes on with the line
@@ -281,6 +286,7 @@ std::optional<BlockEnd> LexiconLoader::read_include() {
   }
   const auto index = static_cast<std::int32_t>(lexicon_.files.size());
   lexicon_.files.push_back(name);
+  lexicon_.file_ends.emplace_back();
   included_ = std::make_unique<SourceFile>(std::move(file), name, comment_char_, encoding_, index);
   note_entry_file(index);
   return block_end(reader().next_token());
@@ -348,7 +354,8 @@ void LexiconLoader::view_forms(SectionForms& read, std::vector<SymbolView>& form
     std::size_t at = 0;
     for (const std::int32_t e : read.entries) {
       const std::size_t from = at;
-      for (const char c : lexicon_.entries[e].form) read.letters[at++] = static_cast<unsigned char>(c);
+      for (const char c : lexicon_.entries[e].form)
+        read.letters[at++] = static_cast<unsigned char>(c);
       forms.emplace_back(read.letters.data() + from, at - from);
     }
     return;
@@ -379,7 +386,8 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     // A UTF-8 form is kept in NFC, as words are analysed.
     if (!nfc_quick_check(letters_)) {
       form_text = rules_.normalized(form_token, nfc_work_);
-      if (form_text.data() != form_token.data()) decode_symbols(form_text, rules_.encoding, letters_);
+      if (form_text.data() != form_token.data())
+        decode_symbols(form_text, rules_.encoding, letters_);
     }
     for (const Symbol c : letters_) {
       if (!is_form_symbol_(c)) return refuse(c);

@@ -18,6 +18,7 @@
 
 #include "common/encoding.h"
 #include "common/symbol.h"
+#include "common/token_reader.h"
 #include "common/unicode.h"
 
 namespace varno {
@@ -113,6 +114,9 @@ struct RuleSet {
   SymbolString feasible_lexical;
   SymbolString feasible_surface;
   int feasible_count = 0;
+  // Just after the END keyword in the rules file; line 0 when the file had
+  // none. What follows it is never read.
+  LinePlace end;
 
   // True when `c` is alphabetic or the declared NULL symbol.
   bool is_form_symbol(Symbol c) const;

@@ -208,6 +208,7 @@ bool read_declarations(const RulesFile& f) {
     f.report_long_line();
     return false;
   }
+  if (token) f.rules.end = f.reader.place_after(*token);
 
   if (f.rules.any_symbol == 0) {
     report_message(f.err, MessageKind::Warning, rule_message(227), std::nullopt, nullptr);
