@@ -39,6 +39,11 @@ std::string encode_symbols(SymbolView symbols, Encoding encoding) {
   return text;
 }
 
+std::string_view first_character(std::string_view text, Encoding encoding) {
+  if (text.empty()) return text;
+  return text.substr(0, encoding == Encoding::BYTES ? 1 : decode_char(text, 0).length);
+}
+
 void remove_symbol_text(std::string& text, std::string_view symbol, std::size_t from) {
   if (symbol.empty() || from >= text.size()) return;
   if (symbol.size() == 1) {

@@ -27,6 +27,10 @@ SymbolString decode_symbols(std::string_view text, Encoding encoding);
 void append_symbol(std::string& out, Symbol symbol, Encoding encoding);
 std::string encode_symbols(SymbolView symbols, Encoding encoding);
 
+// The bytes of the first character of `text`: one byte in an 8-bit run, the
+// whole character (or invalid subpart) in a UTF-8 run; empty for no text.
+std::string_view first_character(std::string_view text, Encoding encoding);
+
 // Takes every `symbol` (a symbol's text; nothing when it is empty) out of
 // `text` from byte `from` on. In UTF-8 text a character's sequence is met
 // only where a character starts.

@@ -419,7 +419,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     error_here(lexicon_message(310), form.c_str());
     return false;
   }
-  const std::size_t close = field.find(field.front(), 1);
+  // The delimiter is one character, in a UTF-8 run all of its bytes.
+  const std::string_view delimiter = first_character(field, encoding_);
+  const std::size_t close = field.find(delimiter, delimiter.size());
   if (close == std::string_view::npos) {
     error_here(lexicon_message(311), std::string(field).c_str(), form.c_str());
     return false;
@@ -434,9 +436,9 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     read.letters.append(letters_);
     read.lengths.push_back(letters_.size());
   }
-  lexicon_.entries.push_back(LexiconEntry{NO_ENTRY, alternation,
-                                          std::string(field.substr(1, close - 1)), NO_ENTRY,
-                                          reader().line(), std::move(form)});
+  lexicon_.entries.push_back(LexiconEntry{
+      NO_ENTRY, alternation, std::string(field.substr(delimiter.size(), close - delimiter.size())),
+      NO_ENTRY, reader().line(), std::move(form)});
   return true;
 }
 

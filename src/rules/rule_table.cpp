@@ -41,16 +41,17 @@ bool read_name(const RulesFile& f, Rule& rule) {
     }
     text = *line;
   }
-  const char delimiter = text[0];
-  const std::size_t close = text.find(delimiter, 1);
+  // The delimiter is one character, in a UTF-8 run all of its bytes.
+  const std::string_view delimiter = first_character(text, f.rules.encoding);
+  const std::size_t close = text.find(delimiter, delimiter.size());
   if (close != std::string_view::npos) {
-    rule.name = std::string(text.substr(1, close - 1));
-    reader.set_cursor(text.substr(close + 1));
+    rule.name = std::string(text.substr(delimiter.size(), close - delimiter.size()));
+    reader.set_cursor(text.substr(close + delimiter.size()));
   } else {
     // Neither rest_of_line nor read_line leaves a cursor, so the counts are
     // taken from the following lines.
     f.warning_here(rule_message(230), std::string(text).c_str());
-    rule.name = std::string(text.substr(1));
+    rule.name = std::string(text.substr(delimiter.size()));
   }
   return true;
 }

@@ -313,6 +313,22 @@ TEST(Utf8Grammar, DecomposedGrammarsAndWordsMeetInNfc) {
                          " ] contains character not in alphabet: ", YERU, "\n\n"}));
 }
 
+TEST(Utf8Grammar, NameAndGlossDelimitersAreWholeCharacters) {
+  // The delimiters ö and ä share their first byte with ä and ö inside the
+  // name and the gloss; a 4-byte delimiter closes the second gloss.
+  std::string rules = identity_rules();
+  rules.replace(rules.find("|pairs|"), 7, cat({O_NFC, "p", AE, "irs", O_NFC}));
+  const std::string lexicon =
+      cat({"LEXICON INITIAL\n", ZHE, " ", SECTION_SIGN, " ", AE, "N", O_NFC, AE, " after\n", AE,
+           " ", SECTION_SIGN, " ", DESERET, "N2", DESERET, "\nEND\n"});
+  const auto language = testing::load_language_text(rules, lexicon, Encoding::UTF8);
+  ASSERT_TRUE(language);
+  EXPECT_EQ(language->rules.rules[0].name, cat({"p", AE, "irs"}));
+  Recognizer recognizer(*language);
+  EXPECT_EQ(analyses(recognizer, ZHE), cat({ZHE, "/N", O_NFC}));
+  EXPECT_EQ(analyses(recognizer, AE), cat({AE, "/N2"}));
+}
+
 TEST(Utf8Grammar, APairWithoutAColumnIsNamedWholeWhenTried) {
   // Rule 2 has no column for ö:ö.
   const std::string rules = head() + cat({"RULE |r| 1 3\n",
