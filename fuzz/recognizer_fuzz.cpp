@@ -6,6 +6,12 @@
 // eight characters, which keeps the runs with the trace on (where the
 // recognizer remembers nothing) short. Each result must be a lexical form
 // the lexicon's letters can spell.
+//
+// Each input runs again in UTF-8, its letters mapped as the input's last
+// byte chooses (mapped_letters.h): the lexicon must load as it did 8-bit,
+// and each mapped word give the 8-bit analyses mapped. The word's bytes as
+// they stand, cut anywhere and perhaps invalid UTF-8, are recognized there
+// too; where the letters stay ASCII they must give the 8-bit analyses.
 #include <string>
 
 #include "fuzzed_lexicon.h"
@@ -16,33 +22,48 @@ namespace {
 constexpr std::size_t MAX_WORD_LENGTH = 8;
 constexpr std::uint64_t FUZZ_STEP_BOUND = 200'000;
 
+void check_spelled(const varno::RuleSet& rules, const varno::RecognitionResults& results) {
+  for (const varno::RecognitionResult& result : results) {
+    for (const varno::Symbol c : rules.symbols_of(result.lexical_form)) {
+      VARNO_FUZZ_CHECK(rules.alphabet.find(c) != varno::SymbolString::npos);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  varno::Language language;
-  const std::optional<std::string_view> word_lines =
-      varno::fuzz::load_fuzzed_lexicon(varno::fuzz::as_text(data, size), language);
-  if (!word_lines) return -1;
+  using varno::fuzz::are_mapped;
+  varno::fuzz::FuzzedLanguages languages;
+  if (!varno::fuzz::load_fuzzed_languages(varno::fuzz::as_text(data, size), languages)) return -1;
+  const varno::fuzz::LetterWidth width = languages.width;
 
   std::FILE* out = varno::fuzz::sink();
-  varno::Recognizer recognizer(language);
+  varno::Recognizer recognizer(languages.bytes);
+  varno::Recognizer mapped_recognizer(languages.mapped);
   // Replayed messages up to the full bound take seconds under the
   // sanitizers; a lower bound keeps every input within the time limit.
   recognizer.set_step_bound(FUZZ_STEP_BOUND);
+  mapped_recognizer.set_step_bound(FUZZ_STEP_BOUND);
   varno::RecognitionResults results;
-  std::string_view words = *word_lines;
-  for (int n = 0; n < 4 && !words.empty(); ++n) {
-    const std::size_t end = words.find('\n');
-    std::string_view word = words.substr(0, end);
-    words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
+  varno::RecognitionResults mapped_results;
+  for (std::string_view word : varno::fuzz::first_lines(languages.word_lines, 4)) {
     const bool trace = !word.empty() && word.front() == '!';
     if (trace) word.remove_prefix(1);
     word = word.substr(0, MAX_WORD_LENGTH);
     recognizer.recognize(word, trace, out, out, results);
-    for (const varno::RecognitionResult& result : results) {
-      for (const varno::Symbol c : language.rules.symbols_of(result.lexical_form)) {
-        VARNO_FUZZ_CHECK(language.rules.alphabet.find(c) != varno::SymbolString::npos);
-      }
+    check_spelled(languages.bytes.rules, results);
+
+    const std::string mapped_word = varno::fuzz::map_text(word, width);
+    mapped_recognizer.recognize(mapped_word, trace, out, out, mapped_results);
+    VARNO_FUZZ_CHECK(are_mapped(mapped_results, results, width));
+
+    // The word as written; an ASCII word with ASCII letters was the mapped one.
+    if (mapped_word == word) continue;
+    mapped_recognizer.recognize(word, false, out, out, mapped_results);
+    check_spelled(languages.mapped.rules, mapped_results);
+    if (width == varno::fuzz::LetterWidth::ONE) {
+      VARNO_FUZZ_CHECK(are_mapped(mapped_results, results, width));
     }
   }
   return 0;
