@@ -140,6 +140,7 @@ void FormChecker::letters_without_pairs() {
     }
   }
   std::vector<std::pair<std::int32_t, Symbol>> order;
+  order.reserve(holders.size());
   for (const auto& [c, held] : holders) order.emplace_back(held.first, c);
   std::sort(order.begin(), order.end());
   for (const auto& [e, c] : order) {

@@ -92,11 +92,12 @@ std::string resolve_links(std::string path) {
     const ssize_t n = readlink(path.c_str(), link.data(), link.size());
     if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return path;
     link.resize(static_cast<std::size_t>(n));
-    if (link.front() == '/') {
+    const std::size_t slash = path.rfind('/');
+    if (link.front() == '/' || slash == std::string::npos) {
       path = link;
     } else {
-      const std::size_t slash = path.rfind('/');
-      path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+      path.resize(slash + 1);
+      path += link;
     }
   }
   return path;

@@ -106,7 +106,7 @@ class WordReader {
   // Bytes of the previous block kept in front of the next one, so that the
   // last two characters read can always be pushed back.
   static constexpr std::size_t KEEP = 8;
-  static constexpr std::size_t BLOCK = 64 * 1024;
+  static constexpr std::size_t BLOCK = std::size_t{64} * 1024;
 
   // The reading itself, one instance per encoding (U: UTF-8).
   template <bool U>
