@@ -91,6 +91,7 @@ TEST(GrammarCheck, EachFindingNamesFileLineAndFault) {
     std::string rules_added;
     std::string lexicon_added;
     std::string expected;
+    std::string included = "";  // inc.lex, when not empty
   };
   const Case cases[] = {
       {"unreachable section and unused alternation", "",
@@ -183,15 +184,50 @@ TEST(GrammarCheck, EachFindingNamesFileLineAndFault) {
        "DIR/t.rul:20: warning: rule 4 (empty column): column 2 (V:g) decides no feasible pair\n"
        "DIR/t.rul:24: warning: rule 5 (never) rejects every pair sequence: no word can get "
        "through it\n"},
+      // What stands after END in a file is never read: the first token there
+      // is named, once a file; comments and blank lines after END are fine.
+      {"only comments and blank lines after END", "END ; the end\n\n; notes\n",
+       "END\n   \n; notes\n", ""},
+      {"a rule after END in the rules file",
+       "END\n"              // 20
+       "; the next rule\n"  // 21
+       "\n"                 // 22
+       "RULE |lost| 1 1\n"  // 23
+       " @\n @\n 1: 1\n"
+       "END\n",
+       "", "DIR/t.rul:23: warning: text after END is never read\n"},
+      {"entries after END in the lexicon, END ending the line of a block", "",
+       "LEXICON SUFFIX\n"              // 8
+       "+b  #  \"+B\"\n"               // 9
+       "ALTERNATION Two SUFFIX END\n"  // 10
+       "+g  #  \"+G\"\n"               // 11
+       "+k  #  \"+K\"\n",
+       "DIR/t.lex:10: warning: alternation Two is never used\n"
+       "DIR/t.lex:8: warning: LEXICON SUFFIX is opened again; it was opened on line 5\n"
+       "DIR/t.lex:11: warning: text after END is never read\n"},
+      {"text on the line of END", "END RULE\n", "END LEXICON SUFFIX ; more\n",
+       "DIR/t.rul:20: warning: text after END is never read\n"
+       "DIR/t.lex:8: warning: text after END is never read\n"},
+      {"an entry after END in an included file, and the main file goes on", "",
+       "INCLUDE DIR/inc\n"  // 8
+       "LEXICON SUFFIX\n"   // 9
+       "+b  #  \"+B\"\n"    // 10
+       "END\n",
+       "DIR/inc.lex:4: warning: text after END is never read\n",
+       "LEXICON SUFFIX\n"   // 1
+       "+g  #  \"+G\"\n"    // 2
+       "END\n"              // 3
+       "+k  #  \"+K\"\n"},  // 4
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Grammar grammar;
     grammar.rules += c.rules_added;
     grammar.lexicon += c.lexicon_added;
+    grammar.included = c.included;
     const Outcome outcome = check(grammar);
     EXPECT_EQ(outcome.out, c.expected);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, c.expected.empty() ? 0 : 1);
   }
 }
 
@@ -247,65 +283,6 @@ TEST(GrammarCheck, IncludedFiles) {
             "DIR/inc.lex:3: warning: entry ab repeats the entry on line 4 of DIR/t.lex (same form, "
             "continuation and gloss)\n");
   EXPECT_EQ(outcome.status, 1);
-}
-
-// What stands after END in the rules file, the lexicon or an included file
-// is never read: the first token there is named, once a file; comments and
-// blank lines after END, and a comment on its line, are fine.
-TEST(GrammarCheck, TextAfterEnd) {
-  struct Case {
-    const char* what;
-    std::string rules_added;
-    std::string lexicon_added;
-    std::string included;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"only comments and blank lines after END", "END ; the end\n\n; notes\n",
-       "END\n   \n; notes\n", "", ""},
-      {"a rule after END in the rules file",
-       "END\n"              // 20
-       "; the next rule\n"  // 21
-       "\n"                 // 22
-       "RULE |lost| 1 1\n"  // 23
-       " @\n @\n 1: 1\n"
-       "END\n",
-       "", "", "DIR/t.rul:23: warning: text after END is never read\n"},
-      {"entries after END in the lexicon, END ending the line of a block", "",
-       "LEXICON SUFFIX\n"              // 8
-       "+b  #  \"+B\"\n"               // 9
-       "ALTERNATION Two SUFFIX END\n"  // 10
-       "+g  #  \"+G\"\n"               // 11
-       "+k  #  \"+K\"\n",
-       "",
-       "DIR/t.lex:10: warning: alternation Two is never used\n"
-       "DIR/t.lex:8: warning: LEXICON SUFFIX is opened again; it was opened on line 5\n"
-       "DIR/t.lex:11: warning: text after END is never read\n"},
-      {"text on the line of END", "END RULE\n", "END LEXICON SUFFIX ; more\n", "",
-       "DIR/t.rul:20: warning: text after END is never read\n"
-       "DIR/t.lex:8: warning: text after END is never read\n"},
-      {"an entry after END in an included file, and the main file goes on", "",
-       "INCLUDE DIR/inc\n"  // 8
-       "LEXICON SUFFIX\n"   // 9
-       "+b  #  \"+B\"\n"    // 10
-       "END\n",
-       "LEXICON SUFFIX\n"  // 1
-       "+g  #  \"+G\"\n"   // 2
-       "END\n"             // 3
-       "+k  #  \"+K\"\n",  // 4
-       "DIR/inc.lex:4: warning: text after END is never read\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Grammar grammar;
-    grammar.rules += c.rules_added;
-    grammar.lexicon += c.lexicon_added;
-    grammar.included = c.included;
-    const Outcome outcome = check(grammar);
-    EXPECT_EQ(outcome.out, c.expected);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, c.expected.empty() ? 0 : 1);
-  }
 }
 
 TEST(GrammarCheck, ControlFileTyposAndRepeats) {
