@@ -40,8 +40,9 @@ bool is_quiet(const RuleMachine& machine, int k) {
 }  // namespace
 
 LookAhead::LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const RuleMachine& machine,
-                     Symbol null_symbol, std::size_t max_sets) {
+                     Symbol null_symbol, std::size_t max_sets, std::size_t max_nodes) {
   const auto nodes = static_cast<std::size_t>(trees.node_count());
+  if (nodes > max_nodes) return;
   const int null_code = null_symbol != 0 ? machine.symbol_of(null_symbol) : -1;
   const bool has_null = null_code >= 0;
   // Symbol numbers, the number of a letter that is no symbol, the end.

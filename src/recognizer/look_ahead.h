@@ -17,8 +17,9 @@
 // Characters are symbol numbers (SymbolCodes); end() stands for the end of
 // the word. Built from the lexicon, its trees and the rule machine and
 // never changed, so searches and threads may share it. Nodes with equal
-// records share one copy; past `max_sets` distinct records it keeps none
-// (available() is false) and the search tries every frame.
+// records share one copy; past `max_sets` distinct records, or on trees of
+// more than `max_nodes` nodes, it keeps none (available() is false) and
+// the search tries every frame.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +36,17 @@ namespace varno {
 class LookAhead {
  public:
   static constexpr std::size_t MAX_SETS = std::size_t{1} << 16;
+  // Past this many tree nodes none is built: the build costs about 0.14 us
+  // and 64 bytes of working memory a node, more than the whole rest of the
+  // start-up of such a lexicon, and trees that large (the 300,000-root
+  // benchmark language has about a million nodes) outgrow MAX_SETS anyway.
+  static constexpr std::size_t MAX_NODES = std::size_t{1} << 19;
 
   // Not available().
   LookAhead() = default;
   // `null_symbol`: the rules' NULL symbol, 0 when there is none.
   LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const RuleMachine& machine,
-            Symbol null_symbol, std::size_t max_sets = MAX_SETS);
+            Symbol null_symbol, std::size_t max_sets = MAX_SETS, std::size_t max_nodes = MAX_NODES);
 
   bool available() const { return !set_of_node_.empty(); }
 

@@ -114,6 +114,12 @@ TEST(LookAhead, AllowsTheFirstCharactersOfEveryPathAcrossSections) {
   // Each node's record is kept once among equal ones: a bound below the
   // number of distinct records keeps none.
   EXPECT_FALSE(LookAhead(f.language.lexicon, trees, *f.machine, '0', 1).available());
+  // Nor is one built for trees of more nodes than its node bound.
+  const auto nodes = trees.node_count();
+  EXPECT_TRUE(LookAhead(f.language.lexicon, trees, *f.machine, '0', LookAhead::MAX_SETS, nodes)
+                  .available());
+  EXPECT_FALSE(LookAhead(f.language.lexicon, trees, *f.machine, '0', LookAhead::MAX_SETS, nodes - 1)
+                   .available());
 }
 
 TEST(LookAhead, AllowsEverythingWhereAPathMayWriteAMessage) {
