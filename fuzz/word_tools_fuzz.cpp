@@ -27,16 +27,19 @@ namespace {
 
 constexpr std::size_t MAX_WORD_LENGTH = 8;
 // The plain search remembers nothing: lexicons that make it exponential are
-// cut here, well within the fuzzer's time per input.
+// cut here, well within the fuzzer's time per input. The UTF-8 run's bound
+// is lower, so that such an input's second run costs a fraction of its
+// first and the two stay far below the time limit.
 constexpr std::uint64_t MAX_EXPLAINING_STEPS = 200'000;
+constexpr std::uint64_t MAX_MAPPED_EXPLAINING_STEPS = 50'000;
 
 // The recognizer and the word tools of one language.
 class WordTools {
  public:
-  explicit WordTools(const varno::Language& language)
+  WordTools(const varno::Language& language, std::uint64_t explaining_steps)
       : rules_(language.rules),
         recognizer_(language),
-        explainer_(language, recognizer_.rule_machine(), MAX_EXPLAINING_STEPS),
+        explainer_(language, recognizer_.rule_machine(), explaining_steps),
         generator_(recognizer_.rule_machine(), language.rules.null_symbol, varno::fuzz::sink()) {}
 
   // The analyses of `word`, after checking the explaining search and the
@@ -78,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!varno::fuzz::load_fuzzed_languages(varno::fuzz::as_text(data, size), languages)) return -1;
   const varno::fuzz::LetterWidth width = languages.width;
 
-  WordTools tools(languages.bytes);
-  WordTools mapped_tools(languages.mapped);
+  WordTools tools(languages.bytes, MAX_EXPLAINING_STEPS);
+  WordTools mapped_tools(languages.mapped, MAX_MAPPED_EXPLAINING_STEPS);
   for (std::string_view word : varno::fuzz::first_lines(languages.word_lines, 4)) {
     word = word.substr(0, MAX_WORD_LENGTH);
     const varno::RecognitionResults& results = tools.check(word);
