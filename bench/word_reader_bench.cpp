@@ -3,6 +3,8 @@
 // once and read whole on every iteration, with and without a text change.
 // The "allocs" counter is the number of heap allocations per word once the
 // reader is set up: the record's strings are reused from word to word.
+// BM_CutWords is the part a threaded run does in text order, one thread at
+// a time: the cutting alone, the words left unfinished.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,7 +45,7 @@ const std::string& text_file() {
   return path;
 }
 
-void read_text(benchmark::State& state, const varno::TextControl& control) {
+void read_text(benchmark::State& state, const varno::TextControl& control, bool cut_only = false) {
   const std::string& path = text_file();
   const auto bytes = std::filesystem::file_size(path);
   long words = 0;
@@ -53,7 +55,11 @@ void read_text(benchmark::State& state, const varno::TextControl& control) {
     varno::WordReader reader(in.get(), control, {stderr, stderr, false});
     varno::WordRecord record;
     const long before = allocations.load();
-    while (reader.next_word(record)) benchmark::DoNotOptimize(record.word.data());
+    if (cut_only) {
+      while (reader.cut_word(record)) benchmark::DoNotOptimize(record.word.data());
+    } else {
+      while (reader.next_word(record)) benchmark::DoNotOptimize(record.word.data());
+    }
     allocs += allocations.load() - before;
     words = reader.words_read();
   }
@@ -72,7 +78,10 @@ void BM_ReadWordsWithChange(benchmark::State& state) {
   read_text(state, control);
 }
 
+void BM_CutWords(benchmark::State& state) { read_text(state, varno::TextControl{}, true); }
+
 BENCHMARK(BM_ReadWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWordsWithChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -79,8 +79,9 @@ struct alignas(CACHE_LINE) Batch {
   // records[0 .. count) are the batch's; the rest keep their room.
   std::vector<WordRecord> records;
   std::size_t count = 0;
-  // Per record: what the reader wrote to standard error and to the
-  // notices while reading it, written before its share.
+  // Per record: what the reader wrote to standard error while reading it,
+  // and the notices of the text changes that finished its word, written
+  // before its share.
   std::vector<std::string> reader_err;
   std::vector<std::string> notes;
   std::vector<Share> shares;
@@ -99,6 +100,7 @@ struct alignas(CACHE_LINE) Batch {
 };
 
 // The word reader, writing into memory what it would write to the streams.
+// It only cuts the words: the workers finish them (see BatchWorker).
 class alignas(CACHE_LINE) BatchReader {
  public:
   struct Options {
@@ -106,18 +108,15 @@ class alignas(CACHE_LINE) BatchReader {
     const char* input_name;
   };
   BatchReader(std::FILE* input, const TextControl& control, const Options& options)
-      : reader_(input, control,
-                {count_.get(), notices_.get(), options.count_at_end, options.input_name}),
-        notices_possible_(!control.text_changes.empty()) {}
+      : reader_(input, control, {count_.get(), nullptr, options.count_at_end, options.input_name}) {
+  }
 
   // Fills `batch` with at most `words` records.
   void fill(Batch& batch, std::size_t words);
 
  private:
   MemoryStream count_;
-  MemoryStream notices_;
   WordReader reader_;
-  bool notices_possible_;
 };
 
 // Moves what `stream` holds into `text`.
@@ -140,17 +139,12 @@ void BatchReader::fill(Batch& batch, std::size_t words) {
       batch.notes.emplace_back();
     }
     WordRecord& record = batch.records[batch.count];
-    if (!reader_.next_word(record)) {
+    if (!reader_.cut_word(record)) {
       batch.last = true;
       take_written(count_, batch.tail);
       return;
     }
     take_written(count_, batch.reader_err[batch.count]);
-    if (notices_possible_) {
-      take_written(notices_, batch.notes[batch.count]);
-    } else {
-      batch.notes[batch.count].clear();
-    }
     text += record.word.size() + record.format_text.size() + record.trailing_text.size();
     ++batch.count;
   }
@@ -199,6 +193,8 @@ class BatchWorker {
         shared_(shared),
         filer_(shared),
         recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead),
+        finisher_(state.text_control),
+        notices_possible_(!state.text_control.text_changes.empty()),
         marker_(ambiguity_marker_text(state.text_control)),
         copy_failures_(streams.copy_failures),
         one_stream_(streams.out == streams.err),
@@ -211,6 +207,9 @@ class BatchWorker {
   const SharedResultCache& shared_;
   SharedResultCache::Filer filer_;
   Recognizer recognizer_;
+  WordFinisher finisher_;
+  MemoryStream notices_;
+  bool notices_possible_;
   RecognitionResults results_;
   std::vector<std::size_t> hashes_;  // of the batch's analysis forms
   ChangeScratch scratch_;
@@ -235,9 +234,18 @@ void BatchWorker::process(Batch& batch) {
   // The cache's table is larger than a core's own caches: each look-up
   // would wait for memory, so the memory of the look-ups a few words
   // ahead is asked for first.
+  // The words come as they stood in the text: finishing them here keeps
+  // that work off the reader, which only one worker at a time can use.
   hashes_.resize(batch.count);
-  for (std::size_t i = 0; i < batch.count; ++i)
-    hashes_[i] = SharedResultCache::hash_of(batch.records[i].analysis_form);
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    WordRecord& record = batch.records[i];
+    batch.notes[i].clear();
+    hashes_[i] = 0;
+    if (!record.has_word()) continue;
+    finisher_.finish(record, notices_.get());
+    if (notices_possible_) take_written(notices_, batch.notes[i]);
+    hashes_[i] = SharedResultCache::hash_of(record.analysis_form);
+  }
   for (std::size_t i = 0; i < batch.count; ++i) {
     if (i + PREFETCH_SLOT < batch.count) shared_.prefetch_slot(hashes_[i + PREFETCH_SLOT]);
     if (i + PREFETCH_ENTRY < batch.count) shared_.prefetch_entry(hashes_[i + PREFETCH_ENTRY]);

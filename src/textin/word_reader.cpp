@@ -77,7 +77,7 @@ WordReader::WordReader(std::FILE* in, const TextControl& control, const WordRead
     : in_(in),
       control_(control),
       streams_(streams),
-      case_map_(control.special_lower, control.special_upper, control.encoding),
+      finisher_(control),
       marker_char_(control.format_marker ? static_cast<int>(control.format_marker) : NONE),
       bar_(control.bar_char ? static_cast<int>(control.bar_char) : NONE),
       utf8_(control.encoding == Encoding::UTF8),
@@ -200,11 +200,6 @@ int WordReader::get_utf8() {
   pos_ += length;
   last_length_ = {length, last_length_[0]};
   return c;
-}
-
-template <bool U>
-void WordReader::fold_case(WordRecord& record) {
-  fold_word(record, case_map_, control_, fold_scratch_);
 }
 
 template <bool U>
@@ -334,15 +329,11 @@ bool WordReader::read_word(WordRecord& record) {
     // Word characters other than the bar character continue the word.
     take_run<U>(WORD | SPECIAL, WORD, word);
     c = get<U>();
-    if (c == END) {
-      fold_case<U>(record);
-      return true;
-    }
+    if (c == END) return true;
     if (c == bar_ && is_bar_code<U>(peek<U>())) break;
     if (!is_word_char<U>(c)) break;
     put<U>(word, c);
   }
-  fold_case<U>(record);
   read_trailing<U>(c, record.trailing_text);
   return true;
 }
@@ -393,6 +384,12 @@ void WordReader::read_trailing(int c, std::string& text) {
 }
 
 bool WordReader::next_word(WordRecord& record) {
+  if (!cut_word(record)) return false;
+  if (record.has_word()) finisher_.finish(record, streams_.notices);
+  return true;
+}
+
+bool WordReader::cut_word(WordRecord& record) {
   record.clear();
   if (!(utf8_ ? read_word<true>(record) : read_word<false>(record))) {
     if (streams_.count_at_end && !count_written_)
@@ -401,10 +398,7 @@ bool WordReader::next_word(WordRecord& record) {
     count_written_ = true;
     return false;
   }
-  if (record.has_word()) {
-    set_analysis_form(record, control_, scratch_, nfc_, streams_.notices);
-    ++words_read_;
-  }
+  if (record.has_word()) ++words_read_;
   return true;
 }
 

@@ -60,6 +60,32 @@ void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScr
 void set_analysis_form(WordRecord& record, const TextControl& control, ChangeScratch& scratch,
                        NfcBuffer& nfc, std::FILE* notices);
 
+// Finishes the words the reader cuts: lower-cases each, sets its
+// capitalisation code and its analysis form. Nothing in it depends on the
+// words before, so each thread that analyses words can finish its own with
+// a finisher of its own; `control` must outlive it.
+class WordFinisher {
+ public:
+  explicit WordFinisher(const TextControl& control)
+      : control_(control),
+        case_map_(control.special_lower, control.special_upper, control.encoding) {}
+  WordFinisher(TextControl&& control) = delete;
+
+  // Folds the word of `record` (as cut, and not empty) and sets its analysis
+  // form, with the notices of the text changes to `notices`.
+  void finish(WordRecord& record, std::FILE* notices) {
+    fold_word(record, case_map_, control_, fold_scratch_);
+    set_analysis_form(record, control_, scratch_, nfc_, notices);
+  }
+
+ private:
+  const TextControl& control_;
+  CaseMap case_map_;
+  ChangeScratch scratch_;
+  NfcBuffer nfc_;
+  std::string fold_scratch_;
+};
+
 // Where the reader writes: `count` receives the "\nINPUT: %d word%s
 // processed.\n" line at the end of the text when `count_at_end` is set (the
 // program sets it when standard output is not a terminal); `notices`
@@ -93,6 +119,11 @@ class WordReader {
   // the end of the text (the record is then empty), and on every call after.
   // The first false writes the word count (see WordReaderStreams).
   bool next_word(WordRecord& record);
+
+  // next_word without finishing the word: it is left as it stands in the
+  // text, with no analysis form, for a WordFinisher to finish (the only
+  // part of a word's reading that may run out of text order).
+  bool cut_word(WordRecord& record);
 
   // The number of records handed out with a word.
   long words_read() const { return words_read_; }
@@ -198,8 +229,6 @@ class WordReader {
   // The trailing part from `c` (already read) on, appended to `text`.
   template <bool U>
   void read_trailing(int c, std::string& text);
-  template <bool U>
-  void fold_case(WordRecord& record);
 
   // Where the next record goes on when the previous one was cut at the bound.
   enum class Resume : std::uint8_t { LEADING, MARKER, SKIPPED_FIELD, TRAILING };
@@ -232,8 +261,7 @@ class WordReader {
   std::FILE* in_;
   const TextControl& control_;
   WordReaderStreams streams_;
-  CaseMap case_map_;
-  ChangeScratch scratch_;
+  WordFinisher finisher_;
   // UTF-8: bytes 128 up are no characters of their own, so they have no
   // class here; wide_class looks at the characters from 128 up.
   std::array<std::uint8_t, 256> char_class_{};
@@ -242,8 +270,6 @@ class WordReader {
   std::array<std::uint32_t, 2> last_length_{1, 1};  // of the last two characters read
   long newlines_dropped_ = 0;                       // in the bytes that left the buffer
   bool invalid_noted_ = false;
-  std::string fold_scratch_;
-  NfcBuffer nfc_;
   // The marker and bar characters, or NONE when switched off.
   int marker_char_;
   int bar_;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/file_handle.h"
+#include "common/unicode.h"
 #include "support/capture.h"
 #include "textin/word_record_dump.h"
 
@@ -199,6 +202,71 @@ TEST(WordReader, TextChangesGrowAWordToABoundedLength) {
   EXPECT_EQ(notices.contents(),
             "\nCHANGE: Change of \"\" to \"xxxxxxxxxx\" not applied: the result would be "
             "longer than 299 characters");
+}
+
+// A threaded run cuts the words in text order and finishes them on other
+// threads, in any order: that must give the records and the notices that
+// reading them one by one gives.
+TEST(WordReader, WordsCutAndFinishedApartAreTheWordsRead) {
+  TextControl eight_bit;
+  StringClassList classes;
+  CapturedStream parse_notices;
+  // The first change makes a notice for every long word.
+  for (const char* def :
+       {"'' 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'", "'a' 'e'"}) {
+    std::optional<Change> change = parse_change(def, classes, parse_notices.get());
+    ASSERT_TRUE(change);
+    eight_bit.text_changes.push_back(std::move(*change));
+  }
+  TextControl utf8 = eight_bit;
+  utf8.encoding = Encoding::UTF8;
+  utf8.word_chars.clear();
+  std::string text = "\\v 1 McDonald's IPOD, walk|bhome (Banana)";
+  const std::string long_word(200, 'K');
+  text += " " + long_word + ". ";
+  for (int i = 0; i < 300; ++i) text += i % 7 == 0 ? "Ka\xC3\x84\xCC\x88rt " : "Mo\xCC\x81st. ";
+  std::vector<const TextControl*> controls = {&eight_bit};
+  if (unicode_available()) controls.push_back(&utf8);
+  for (const TextControl* control : controls) {
+    SCOPED_TRACE(control == &utf8 ? "UTF-8" : "8-bit");
+    CapturedStream read_notices;
+    std::vector<std::string> read;
+    {
+      FilePtr in = stream_of(text);
+      WordReader reader(in.get(), *control, {nullptr, read_notices.get(), false});
+      WordRecord r;
+      while (reader.next_word(r)) read.push_back(dump(r));
+    }
+    FilePtr in = stream_of(text);
+    WordReader cutter(in.get(), *control, {nullptr, nullptr, false});
+    std::vector<WordRecord> cut;
+    WordRecord r;
+    while (cutter.cut_word(r)) cut.push_back(r);
+    EXPECT_FALSE(cutter.cut_word(r));
+    ASSERT_EQ(cut.size(), read.size());
+    ASSERT_GT(cut.size(), 3u);
+    EXPECT_EQ(cut[0].word, "McDonald") << "the word as it stands in the text";
+    EXPECT_EQ(cut[0].analysis_form, "");
+    // Finished backwards, and each notice kept with its word.
+    WordFinisher finisher(*control);
+    std::vector<std::string> notices(cut.size());
+    for (std::size_t i = cut.size(); i-- > 0;) {
+      if (!cut[i].has_word()) continue;
+      CapturedStream notice;
+      finisher.finish(cut[i], notice.get());
+      notices[i] = notice.contents();
+    }
+    std::string all_notices;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      EXPECT_EQ(dump(cut[i]), read[i]) << "record " << i;
+      all_notices += notices[i];
+    }
+    EXPECT_NE(read_notices.contents(), "");
+    EXPECT_EQ(all_notices, read_notices.contents());
+    EXPECT_EQ(cutter.words_read(),
+              static_cast<long>(std::count_if(cut.begin(), cut.end(),
+                                              [](const WordRecord& w) { return w.has_word(); })));
+  }
 }
 
 TEST(WordReader, CountsWordsAtTheEnd) {
