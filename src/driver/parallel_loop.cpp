@@ -441,6 +441,10 @@ class alignas(CACHE_LINE) Pipeline {
   Batch* read(std::size_t owner) {
     Batch* batch = take_free(owner);
     if (batch == nullptr) return nullptr;
+    // Emptying the records frees the previous words' results and brings the
+    // records back into this core's caches: done under the lock, it took
+    // more time than cutting the words.
+    for (std::size_t i = 0; i < batch->count; ++i) batch->records[i].clear();
     const std::lock_guard lock(read_turn_);
     if (read_ended_) {
       give_back(batch);
