@@ -25,7 +25,8 @@ char32_t from_library_code(utf8proc_int32_t mapped, char32_t code) {
 // True when NFC leaves the character as it is wherever it stands: a starter
 // that composes with nothing before it and is not excluded from composition
 // (what Unicode calls NFC_Quick_Check=Yes with combining class 0).
-bool nfc_inert(char32_t code) {
+// Inlined into both quick checks, which run on every word of a UTF-8 text.
+[[gnu::always_inline]] inline bool nfc_inert(char32_t code) {
   const utf8proc_property_t* p = utf8proc_get_property(as_library_code(code));
   if (p->combining_class != 0) return false;
   // The library marks a character that may be the second of a composed

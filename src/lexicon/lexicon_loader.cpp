@@ -420,8 +420,12 @@ bool LexiconLoader::read_entry(std::int32_t section, std::string_view form_token
     return false;
   }
   // The delimiter is one character, in a UTF-8 run all of its bytes.
-  const std::string_view delimiter = first_character(field, encoding_);
-  const std::size_t close = field.find(delimiter, delimiter.size());
+  // A one-byte delimiter, as every delimiter of an 8-bit run, is looked for
+  // as a byte: the search for a string cost a lexicon's load 3%.
+  const std::string_view delimiter =
+      encoding_ == Encoding::BYTES ? field.substr(0, 1) : first_character(field, encoding_);
+  const std::size_t close = delimiter.size() == 1 ? field.find(delimiter.front(), 1)
+                                                  : field.find(delimiter, delimiter.size());
   if (close == std::string_view::npos) {
     error_here(lexicon_message(311), std::string(field).c_str(), form.c_str());
     return false;
