@@ -28,20 +28,10 @@ SharedResultCache::SharedResultCache(std::size_t capacity)
 }
 
 SharedResultCache::Filer::Filer(SharedResultCache& cache)
-    : cache_(cache), seen_((cache.mask_ + 1) / 4), seen_mask_(seen_.size() - 1) {}
+    : cache_(cache), seen_((cache.mask_ + 1) / 4) {}
 
 std::size_t SharedResultCache::hash_of(std::string_view form) {
   return std::hash<std::string_view>{}(form);
-}
-
-bool SharedResultCache::Filer::seen_before(std::size_t hash) {
-  // The tag takes the high bits, the position the low ones.
-  const auto tag =
-      static_cast<std::uint16_t>((hash >> (std::numeric_limits<std::size_t>::digits - 16)) | 1u);
-  std::uint16_t& held = seen_[hash & seen_mask_];
-  if (held == tag) return true;
-  held = tag;
-  return false;
 }
 
 std::byte* SharedResultCache::new_block() {
@@ -91,7 +81,8 @@ void SharedResultCache::Filer::store(std::string_view form, std::size_t hash,
   if (bytes > MAX_ENTRY_BYTES) return;
   const std::size_t held = cache.bytes_.load(std::memory_order_relaxed);
   if (held + bytes > cache.budget_) return;
-  if ((2 * filed >= cache.capacity_ || 2 * held >= cache.budget_) && !seen_before(hash)) return;
+  if ((2 * filed >= cache.capacity_ || 2 * held >= cache.budget_) && !seen_.seen_before(hash))
+    return;
 
   // The entry is made in the free part of the block, which it takes only
   // once it is filed.

@@ -72,13 +72,8 @@ class alignas(64) SharedResultCache {
     void store(std::string_view form, std::size_t hash, const RecognitionResults& results);
 
    private:
-    // True when the form with this hash was offered before (or its tag
-    // collides); otherwise notes it and returns false.
-    bool seen_before(std::size_t hash);
-
     SharedResultCache& cache_;
-    std::vector<std::uint16_t> seen_;  // 0 for none
-    std::size_t seen_mask_;
+    SightingTags seen_;
     std::byte* at_ = nullptr;  // the free part of this filer's block
     std::size_t left_ = 0;
   };

@@ -33,19 +33,8 @@ ResultCache::ResultCache(std::size_t capacity, Admission admission) : slots_(cap
   // Two tags an entry: a word repeated within about that many distinct
   // words is still remembered at its second sighting.
   if (admission == Admission::SECOND_SIGHTING) {
-    seen_.assign(positions, 0);
-    seen_mask_ = positions - 1;
+    seen_ = SightingTags(positions);
   }
-}
-
-bool ResultCache::seen_before(std::size_t hash) {
-  // The tag takes the high bits, the position the low ones.
-  const auto tag =
-      static_cast<std::uint16_t>((hash >> (std::numeric_limits<std::size_t>::digits - 16)) | 1u);
-  std::uint16_t& held = seen_[hash & seen_mask_];
-  if (held == tag) return true;
-  held = tag;
-  return false;
 }
 
 std::size_t ResultCache::position_of(std::string_view form, std::size_t hash) const {
@@ -106,7 +95,7 @@ void ResultCache::store(std::string_view form, const RecognitionResults& results
   const std::size_t hash = std::hash<std::string_view>{}(form);
   // While there is room, filing costs no eviction: every word is filed.
   const bool full = used_ == slots_.size() || bytes_ + bytes > budget_;
-  if (full && !seen_.empty() && !seen_before(hash)) return;
+  if (full && !seen_.empty() && !seen_.seen_before(hash)) return;
 
   // The clock hand: a slot used since its last pass gets one more round.
   while (slots_[hand_].filled && slots_[hand_].used) {

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,34 @@
 #include "recognizer/recognition_result.h"
 
 namespace varno {
+
+// The forms offered once, for a cache that admits a form at its second
+// sighting: a 16-bit tag of the hash (never 0) at the position the hash
+// picks. A tag that collides or is overwritten only admits a form early or
+// late; no result changes.
+class SightingTags {
+ public:
+  SightingTags() = default;
+  // `positions`: a power of two.
+  explicit SightingTags(std::size_t positions) : tags_(positions, 0), mask_(positions - 1) {}
+
+  bool empty() const { return tags_.empty(); }
+  // True when the form with this hash was offered before (or its tag
+  // collides); otherwise notes it and returns false.
+  bool seen_before(std::size_t hash) {
+    // The tag takes the high bits, the position the low ones.
+    const auto tag =
+        static_cast<std::uint16_t>((hash >> (std::numeric_limits<std::size_t>::digits - 16)) | 1u);
+    std::uint16_t& held = tags_[hash & mask_];
+    if (held == tag) return true;
+    held = tag;
+    return false;
+  }
+
+ private:
+  std::vector<std::uint16_t> tags_;
+  std::size_t mask_ = 0;
+};
 
 // The number of entries the program's word loop uses.
 inline constexpr std::size_t RESULT_CACHE_ENTRIES = 65536;
@@ -85,9 +114,6 @@ class ResultCache {
   // The index position holding `form`, or the empty position where it would go.
   std::size_t position_of(std::string_view form, std::size_t hash) const;
   void erase_position(std::size_t position);
-  // True when the form with this hash was offered before (or its tag
-  // collides); otherwise notes it and returns false.
-  bool seen_before(std::size_t hash);
   // Moves the clock hand on by one slot.
   void advance_hand() { hand_ = (hand_ + 1) % slots_.size(); }
   // Evicts entries other than slots_[kept] until the storage is within the
@@ -98,10 +124,7 @@ class ResultCache {
   // Open addressing with linear probing: slot numbers, EMPTY for none.
   std::vector<std::uint32_t> index_;
   std::size_t mask_ = 0;
-  // The forms offered once: a 16-bit tag of the hash (never 0) at the
-  // position the hash picks; empty with FIRST_SIGHTING.
-  std::vector<std::uint16_t> seen_;
-  std::size_t seen_mask_ = 0;
+  SightingTags seen_;  // empty with FIRST_SIGHTING
   std::size_t hand_ = 0;
   std::size_t used_ = 0;
   std::size_t hits_ = 0;
