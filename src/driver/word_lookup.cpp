@@ -15,8 +15,7 @@ WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compil
       utf8_(state.text_control.encoding == Encoding::UTF8),
       err_(err),
       recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead),
-      case_map_(state.text_control.special_lower, state.text_control.special_upper,
-                state.text_control.encoding) {
+      finisher_(state.text_control) {
   if (explain)
     explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_.rule_machine());
 }
@@ -58,9 +57,7 @@ const WordRecord& WordLookup::analyse(std::string_view word) {
     record_.analysis_form = record_.word;
     if (utf8_) normalize_nfc(record_.analysis_form, nfc_);
   } else {
-    const TextControl& control = state_.text_control;
-    fold_word(record_, case_map_, control, fold_scratch_);
-    set_analysis_form(record_, control, scratch_, nfc_, err_);
+    finisher_.finish(record_, err_);
   }
   // An empty line is no word, as a text has none.
   if (word.empty()) return record_;

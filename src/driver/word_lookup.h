@@ -21,7 +21,7 @@
 #include "driver/start_up.h"
 #include "driver/word_tool.h"
 #include "recognizer/recognizer.h"
-#include "textin/case_pairs.h"
+#include "textin/word_reader.h"
 #include "textin/word_record.h"
 
 namespace varno {
@@ -53,9 +53,8 @@ class WordLookup final : public ItemTool {
   bool utf8_;
   std::FILE* err_;
   Recognizer recognizer_;
-  CaseMap case_map_;
-  ChangeScratch scratch_;
-  std::string fold_scratch_;
+  WordFinisher finisher_;
+  ChangeScratch scratch_;  // for the changes of the results
   NfcBuffer nfc_;
   WordRecord record_;
   RecognitionResults results_;

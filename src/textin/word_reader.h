@@ -71,7 +71,7 @@ class WordFinisher {
         case_map_(control.special_lower, control.special_upper, control.encoding) {}
   WordFinisher(TextControl&& control) = delete;
 
-  // Folds the word of `record` (as cut, and not empty) and sets its analysis
+  // Folds the word of `record` (as cut) and sets its analysis
   // form, with the notices of the text changes to `notices`.
   void finish(WordRecord& record, std::FILE* notices) {
     fold_word(record, case_map_, control_, fold_scratch_);
