@@ -14,7 +14,8 @@ WordLookup::WordLookup(const ProgramState& state, const CompiledLanguage& compil
       raw_(raw),
       utf8_(state.text_control.encoding == Encoding::UTF8),
       err_(err),
-      recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead),
+      recognizer_(state.language, compiled.machine, compiled.trees, compiled.look_ahead,
+                  compiled.moves),
       finisher_(state.text_control) {
   if (explain)
     explainer_ = std::make_unique<ExplainingSearch>(state.language, recognizer_.rule_machine());

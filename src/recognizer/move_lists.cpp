@@ -4,6 +4,16 @@
 
 namespace varno {
 
+std::vector<std::int16_t> null_surface_pairs(const RuleMachine& machine, Symbol null_symbol) {
+  std::vector<std::int16_t> pairs;
+  const int null_code = null_symbol != 0 ? machine.codes().code_of(null_symbol) : -1;
+  if (null_code < 0) return pairs;
+  for (int k = 0; k < machine.pair_count(); ++k) {
+    if (machine.pair_surface_code(k) == null_code) pairs.push_back(static_cast<std::int16_t>(k));
+  }
+  return pairs;
+}
+
 MoveLists::MoveLists(const SearchTrees& trees, const RuleMachine& machine,
                      std::span<const std::int16_t> null_surface_pairs, std::size_t max_moves) {
   // For each letter bit, the places in `null_surface_pairs` of the pairs

@@ -14,10 +14,15 @@
 #include <span>
 #include <vector>
 
+#include "common/symbol.h"
 #include "recognizer/rule_machine.h"
 #include "recognizer/search_trees.h"
 
 namespace varno {
+
+// The machine's pairs whose surface side is `null_symbol`, in pair order;
+// none when it is 0 (no NULL declared).
+std::vector<std::int16_t> null_surface_pairs(const RuleMachine& machine, Symbol null_symbol);
 
 class MoveLists {
  public:

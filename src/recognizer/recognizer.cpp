@@ -107,27 +107,37 @@ SearchTrees make_search_trees(const Language& language) {
 Recognizer::Recognizer(const Language& language)
     : Recognizer(language, std::make_unique<const RuleMachine>(language.rules),
                  std::make_unique<const SearchTrees>(make_search_trees(language)), nullptr, nullptr,
-                 nullptr) {}
+                 nullptr, nullptr) {}
 
 Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
                        const SearchTrees& trees)
-    : Recognizer(language, nullptr, nullptr, &machine, &trees, nullptr) {}
+    : Recognizer(language, nullptr, nullptr, &machine, &trees, nullptr, nullptr) {}
 
 Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
                        const SearchTrees& trees, const LookAhead& look_ahead)
-    : Recognizer(language, nullptr, nullptr, &machine, &trees, &look_ahead) {}
+    : Recognizer(language, nullptr, nullptr, &machine, &trees, &look_ahead, nullptr) {}
+
+Recognizer::Recognizer(const Language& language, const RuleMachine& machine,
+                       const SearchTrees& trees, const LookAhead& look_ahead,
+                       const MoveLists& moves)
+    : Recognizer(language, nullptr, nullptr, &machine, &trees, &look_ahead, &moves) {}
 
 Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
                        std::unique_ptr<const SearchTrees> own_trees,
                        const RuleMachine* shared_machine, const SearchTrees* shared_trees,
-                       const LookAhead* shared_look_ahead)
+                       const LookAhead* shared_look_ahead, const MoveLists* shared_moves)
     : lexicon_(language.lexicon),
       own_machine_(std::move(own_machine)),
       own_trees_(std::move(own_trees)),
       machine_(shared_machine != nullptr ? *shared_machine : *own_machine_),
       codes_(machine_.codes()),
       states_(machine_),
-      trees_(shared_trees != nullptr ? *shared_trees : *own_trees_) {
+      trees_(shared_trees != nullptr ? *shared_trees : *own_trees_),
+      null_surface_pairs_(null_surface_pairs(machine_, language.rules.null_symbol)),
+      own_moves_(shared_moves != nullptr
+                     ? nullptr
+                     : std::make_unique<const MoveLists>(trees_, machine_, null_surface_pairs_)),
+      moves_(shared_moves != nullptr ? *shared_moves : *own_moves_) {
   pair_count_ = machine_.pair_count();
   const Symbol null_symbol = language.rules.null_symbol;
   const int null_code = null_symbol != 0 ? codes_.code_of(null_symbol) : -1;
@@ -145,13 +155,6 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
   for (int k = 0; k < pair_count_; ++k) {
     surface_pairs_[fill[machine_.pair_surface_code(k)]++] = static_cast<std::int16_t>(k);
   }
-  if (has_null) {
-    for (int k = 0; k < pair_count_; ++k) {
-      if (machine_.pair_surface_code(k) == null_code_) {
-        null_surface_pairs_.push_back(static_cast<std::int16_t>(k));
-      }
-    }
-  }
   for (const int k : null_surface_pairs_) {
     null_surface_bits_ |= trees_.bit_of(machine_.pair_lexical_code(k));
   }
@@ -165,7 +168,6 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
     }
   }
   if (has_null) null_bit_ = trees_.bit_of(null_code_);
-  moves_ = MoveLists(trees_, machine_, null_surface_pairs_);
   plain_search_ = !moves_.available();
   if (shared_look_ahead == nullptr) {
     own_look_ahead_ = std::make_unique<const LookAhead>(lexicon_, trees_, machine_, null_symbol);

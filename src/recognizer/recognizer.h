@@ -46,6 +46,9 @@ class Recognizer {
   // The same with a look-ahead made for them, shared too.
   Recognizer(const Language& language, const RuleMachine& machine, const SearchTrees& trees,
              const LookAhead& look_ahead);
+  // The same with move lists made for them, shared too.
+  Recognizer(const Language& language, const RuleMachine& machine, const SearchTrees& trees,
+             const LookAhead& look_ahead, const MoveLists& moves);
 
   // Appends the analyses of `word` to `results`, which is cleared first, in
   // the order of the search. `trace` switches the recognition trace on.
@@ -265,7 +268,8 @@ class Recognizer {
   // Owns what it is given; uses the shared machine and trees when given.
   Recognizer(const Language& language, std::unique_ptr<const RuleMachine> own_machine,
              std::unique_ptr<const SearchTrees> own_trees, const RuleMachine* shared_machine,
-             const SearchTrees* shared_trees, const LookAhead* shared_look_ahead);
+             const SearchTrees* shared_trees, const LookAhead* shared_look_ahead,
+             const MoveLists* shared_moves);
 
   const Lexicon& lexicon_;
   std::unique_ptr<const RuleMachine> own_machine_;  // none when shared
@@ -286,7 +290,8 @@ class Recognizer {
   std::vector<std::int16_t> surface_pairs_;
   std::vector<std::uint32_t> surface_start_;
   std::vector<std::int16_t> null_surface_pairs_;  // pairs whose surface side is NULL
-  MoveLists moves_;
+  std::unique_ptr<const MoveLists> own_moves_;    // none when shared
+  const MoveLists& moves_;
   bool plain_search_ = false;
   std::unique_ptr<const LookAhead> own_look_ahead_;  // none when shared
   const LookAhead* look_ahead_ = nullptr;
