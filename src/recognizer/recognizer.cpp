@@ -912,8 +912,23 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   if (child == NO_NODE || is_dead_end(child, frame.input)) {
     return false;
   }
-  return push_frame(frame.section, child, frame.states, frame.input, frame.lexical_length,
-                    frame.gloss_length, false);
+  // The frame has nothing left to try after this child, and the child has
+  // its section, input, lengths and states: it takes the frame's place,
+  // keeping the frame's section entry for the cycle guard and the trace.
+  // Chains of null morphemes come this way at every link.
+  if (++steps_ >= watch_steps_) [[unlikely]] {
+    return push_watched(frame.section, child, frame.states, frame.input, frame.lexical_length,
+                        frame.gloss_length, false);
+  }
+  const SearchTrees::Node& facts = trees_.node(child);
+  frame.node = child;
+  frame.letter_mask = facts.letter_bits;
+  frame.entry = facts.entry;
+  frame.found_before = found_;
+  frame.cursor = 0;
+  frame.phase = ENTRIES;
+  frame.continued = false;
+  return true;
 }
 
 }  // namespace varno
