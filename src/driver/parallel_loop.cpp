@@ -76,6 +76,7 @@ struct Share {
 struct alignas(CACHE_LINE) Batch {
   std::uint64_t sequence = 0;
   std::size_t owner = 0;  // the worker that alone fills and analyses it
+  std::size_t index = 0;  // in the pool
   // records[0 .. count) are the batch's; the rest keep their room.
   std::vector<WordRecord> records;
   std::size_t count = 0;
@@ -419,9 +420,10 @@ bool BatchWriter::write(Batch& batch) {
 // pool of batches. Every worker fills one of its free batches from the word
 // reader (one worker at a time), analyses it and parks it; the calling
 // thread puts the parked batches out in text order and gives each back to
-// its worker. So a worker waits for nobody but the reader while it has a
-// free batch, and the calling thread, which alone writes to the streams,
-// is woken once a batch. The pool holds every batch in flight, so
+// its worker, and analyses batches of its own while none is ready. So a
+// worker waits for nobody but the reader while it has a free batch, and
+// the calling thread, which alone writes to the streams, waits only when
+// it has no batch of its own left to analyse. The pool holds every batch in flight, so
 // sequence % size names a slot.
 class alignas(CACHE_LINE) Pipeline {
  public:
@@ -433,14 +435,51 @@ class alignas(CACHE_LINE) Pipeline {
     for (std::size_t i = 0; i < parked_.size(); ++i) {
       pool_.push_back(std::make_unique<Batch>());
       pool_.back()->owner = i / BATCHES_PER_WORKER;
+      pool_.back()->index = i;
       owners_[pool_.back()->owner].free.push_back(pool_.back().get());
     }
   }
 
   // One of `owner`'s free batches filled with the next records, or none at
   // the end of the text or once the output has failed.
-  Batch* read(std::size_t owner) {
-    Batch* batch = take_free(owner);
+  Batch* read(std::size_t owner) { return fill(take_free(owner)); }
+
+  // Waits until every batch of `owner` is back and frees them, so that each
+  // worker frees what it allocated, side by side with the others, instead
+  // of the calling thread freeing it all at the end. Nothing when the run
+  // has been stopped: the batches may still be in use.
+  void free_batches(std::size_t owner) {
+    Owner& own = owners_[owner];
+    std::vector<Batch*> batches;
+    {
+      std::unique_lock lock(pool_mutex_);
+      own.ready.wait(lock, [&] { return stopped_ || own.free.size() == BATCHES_PER_WORKER; });
+      if (stopped_) return;
+      batches.swap(own.free);
+    }
+    for (Batch* batch : batches) pool_[batch->index].reset();
+  }
+
+  // On the calling thread, which analyses the batches of `owner` with
+  // `worker` while none is ready to be put out: puts out every batch in
+  // order up to the last. False when a record could not be written; the
+  // workers have then been stopped, and the program must end through the
+  // output-error check.
+  bool write_all(BatchWorker& worker, std::size_t owner);
+
+  // Parks an analysed batch for the writer.
+  void park(Batch* batch) {
+    bool next = false;
+    {
+      std::lock_guard lock(park_mutex_);
+      parked_[batch->sequence % parked_.size()] = batch;
+      next = batch->sequence == next_write_;
+    }
+    if (next) parked_ready_.notify_one();
+  }
+
+ private:
+  Batch* fill(Batch* batch) {
     if (batch == nullptr) return nullptr;
     // Emptying the records frees the previous words' results and brings the
     // records back into this core's caches: done under the lock, it took
@@ -457,57 +496,6 @@ class alignas(CACHE_LINE) Pipeline {
     return batch;
   }
 
-  // Parks an analysed batch for the writer.
-  void park(Batch* batch) {
-    bool next = false;
-    {
-      std::lock_guard lock(park_mutex_);
-      parked_[batch->sequence % parked_.size()] = batch;
-      next = batch->sequence == next_write_;
-    }
-    if (next) parked_ready_.notify_one();
-  }
-
-  // On the calling thread: puts out every batch in order up to the last.
-  // False when a record could not be written; the workers have then been
-  // stopped, and the program must end through the output-error check.
-  bool write_all() {
-    for (;;) {
-      Batch* batch = nullptr;
-      {
-        std::unique_lock lock(park_mutex_);
-        parked_ready_.wait(lock, [&] { return head() != nullptr; });
-        batch = head();
-        parked_[next_write_ % parked_.size()] = nullptr;
-        ++next_write_;
-      }
-      const bool last = batch->last;
-      if (!writer_.write(*batch)) {
-        stop();
-        return false;
-      }
-      give_back(batch);
-      if (last) return true;
-    }
-  }
-
-  // For a run without workers: puts out what is parked, in order.
-  bool write_parked() {
-    for (;;) {
-      Batch* batch = nullptr;
-      {
-        std::lock_guard lock(park_mutex_);
-        batch = head();
-        if (batch == nullptr) return true;
-        parked_[next_write_ % parked_.size()] = nullptr;
-        ++next_write_;
-      }
-      if (!writer_.write(*batch)) return false;
-      give_back(batch);
-    }
-  }
-
- private:
   // The oldest batch not yet put out when it is parked (under park_mutex_).
   Batch* head() const {
     Batch* batch = parked_[next_write_ % parked_.size()];
@@ -520,6 +508,26 @@ class alignas(CACHE_LINE) Pipeline {
     if (stopped_) return nullptr;
     Batch* batch = own.free.back();
     own.free.pop_back();
+    return batch;
+  }
+  // One of `owner`'s free batches, or none when it has none free now.
+  Batch* take_free_now(std::size_t owner) {
+    Owner& own = owners_[owner];
+    const std::lock_guard lock(pool_mutex_);
+    if (own.free.empty()) return nullptr;
+    Batch* batch = own.free.back();
+    own.free.pop_back();
+    return batch;
+  }
+  // Takes the oldest batch not yet put out when it is parked, or waits for
+  // it when `wait`; none when it is not parked and `wait` is false.
+  Batch* take_head(bool wait) {
+    std::unique_lock lock(park_mutex_);
+    if (wait) parked_ready_.wait(lock, [&] { return head() != nullptr; });
+    Batch* batch = head();
+    if (batch == nullptr) return nullptr;
+    parked_[next_write_ % parked_.size()] = nullptr;
+    ++next_write_;
     return batch;
   }
   void give_back(Batch* batch) {
@@ -562,6 +570,31 @@ class alignas(CACHE_LINE) Pipeline {
 
   BatchWriter& writer_;
 };
+
+bool Pipeline::write_all(BatchWorker& worker, std::size_t owner) {
+  for (;;) {
+    Batch* batch = take_head(false);
+    if (batch == nullptr) {
+      // Nothing to put out: rather than wait for it, this thread analyses a
+      // batch of its own while it has one free and the text goes on. It
+      // never holds the batch that the others wait for, since it parks
+      // each batch it analyses before it looks for the next.
+      if (Batch* own = fill(take_free_now(owner))) {
+        worker.process(*own);
+        park(own);
+        continue;
+      }
+      batch = take_head(true);
+    }
+    const bool last = batch->last;
+    if (!writer_.write(*batch)) {
+      stop();
+      return false;
+    }
+    give_back(batch);
+    if (last) return true;
+  }
+}
 
 // Blocks the signals that stop a run on the calling thread for its
 // lifetime, so that threads started meanwhile never take them: a stop's
@@ -614,35 +647,40 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   SharedResultCache shared(RESULT_CACHE_ENTRIES);
   const CompiledLanguage compiled(state.language);
 
+  // The calling thread is one of the workers: it analyses batches of its
+  // own whenever none is ready to be put out, so that a run keeps one
+  // thread a CPU busy and the writing never waits for a CPU to come free.
+  BatchWorker here(state, compiled, shared, streams, log);
   if (!start_always) {
     // The start of the text goes word by word, as in the one-thread loop: a
     // short text starts no thread, and whatever ends a run early there (a
     // failed output, exhausted memory) ends it after the same words.
-    Batch here;
-    BatchWorker worker(state, compiled, shared, streams, log);
+    Batch batch;
     for (std::size_t n = 0; n < START_WORDS; ++n) {
-      reader.fill(here, 1);
-      worker.process(here);
-      if (!writer.write(here)) check_output_error(output, "DTBOUT", streams.err);
-      if (here.last) return;
+      reader.fill(batch, 1);
+      here.process(batch);
+      if (!writer.write(batch)) check_output_error(output, "DTBOUT", streams.err);
+      if (batch.last) return;
     }
   }
 
-  Pipeline pipeline(static_cast<std::size_t>(workers), reader, writer);
+  const auto owners = static_cast<std::size_t>(workers);
+  Pipeline pipeline(owners, reader, writer);
   const auto analyse = [&](std::size_t owner) {
     BatchWorker worker(state, compiled, shared, streams, log);
     while (Batch* batch = pipeline.read(owner)) {
       worker.process(*batch);
       pipeline.park(batch);
     }
+    pipeline.free_batches(owner);
   };
   std::vector<std::thread> analysing;
   {
     const StopSignalsBlocked blocked;
-    const auto threads = static_cast<std::size_t>(threads_within_address_limit(workers));
+    const auto threads = static_cast<std::size_t>(threads_within_address_limit(workers - 1));
     for (std::size_t owner = 0; owner < threads; ++owner) {
       // Where no more threads can be had (a limit on processes or on
-      // memory), those started do the work.
+      // memory), those started do the work, or this thread alone.
       try {
         analysing.emplace_back(analyse, owner);
       } catch (const std::system_error&) {
@@ -650,18 +688,8 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
       }
     }
   }
-  bool written = true;
-  if (analysing.empty()) {
-    // Not one: this thread does it all, a batch at a time.
-    BatchWorker worker(state, compiled, shared, streams, log);
-    while (written) {
-      Batch* batch = pipeline.read(0);
-      if (batch == nullptr) break;
-      worker.process(*batch);
-      pipeline.park(batch);
-      written = pipeline.write_parked();
-    }
-  } else if (!pipeline.write_all()) {
+  if (!pipeline.write_all(here, owners - 1)) {
+    if (analysing.empty()) check_output_error(output, "DTBOUT", streams.err);
     // A worker may be waiting for more of the text (a pipe kept open), so
     // the run ends without waiting for them, as the one-thread loop ends at
     // the record that failed, with the streams it wrote flushed (the
@@ -673,7 +701,6 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
     std::_Exit(1);
   }
   for (std::thread& thread : analysing) thread.join();
-  if (!written) check_output_error(output, "DTBOUT", streams.err);
 }
 
 }  // namespace varno

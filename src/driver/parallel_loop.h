@@ -4,8 +4,9 @@
 // The text is cut into batches of words. Every worker has a few batches of
 // its own; it fills one from the word reader (one worker at a time),
 // analyses it with a recognizer of its own and the result cache that the
-// workers share, and parks it; the calling thread puts the parked batches
-// out in text order and hands each back to its worker. A worker writes
+// workers share, and parks it; the calling thread, itself one of the
+// workers, puts the parked batches out in text order and hands each back
+// to its worker. A worker writes
 // what the one-thread loop would write for a word (the reader's and the
 // recognizer's messages, the progress marks from the batch's first failed
 // word on, the copies of "AF" lines, the change notices, the log's lines
@@ -26,14 +27,14 @@ namespace varno {
 
 class OutputFile;
 
-// How many workers a run analyses with: `requested` (-j) when it is
-// given, otherwise one for every CPU the process may run on, at most
-// MAX_THREADS; 1 when the trace is on.
+// How many workers a run analyses with, the calling thread among them:
+// `requested` (-j) when it is given, otherwise one for every CPU the
+// process may run on, at most MAX_THREADS; 1 when the trace is on.
 int worker_count(int requested, bool trace);
 
 // Processes the text of `input` into `output` with `workers` threads
-// (at least 2). When `start_always` is false, the first few hundred words
-// are analysed one by one on the calling thread, so that a short text
+// (at least 2), the calling thread and workers - 1 that it starts. When `start_always` is false,
+// the first few hundred words are analysed one by one on the calling thread, so that a short text
 // starts no thread. Where no thread can be started, the text is analysed
 // on the calling thread. Ends the program as the one-thread loop does when
 // the output fails; `state.settings.log_stream` is dropped the same way.
