@@ -339,18 +339,19 @@ void Recognizer::recognize(std::string_view word, bool trace, std::FILE* log, st
 VARNO_POPCOUNT_CLONES void Recognizer::search() {
   while (depth_ > 0) {
     // A frame resumes the step it was in and falls through the steps after.
-    switch (frames_[depth_ - 1].phase) {
+    Frame& frame = frames_[depth_ - 1];
+    switch (frame.phase) {
       case ENTRIES:
-        if (run_entries()) continue;
+        if (run_entries(frame)) continue;
         [[fallthrough]];
       case NULL_SURFACE:
-        if (run_null_surface()) continue;
+        if (run_null_surface(frame)) continue;
         [[fallthrough]];
       case SURFACE:
-        if (run_surface()) continue;
+        if (run_surface(frame)) continue;
         [[fallthrough]];
       case NULL_LETTER:
-        if (run_null_letter()) continue;
+        if (run_null_letter(frame)) continue;
         [[fallthrough]];
       case DONE:
         pop_frame();
@@ -470,20 +471,27 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
     return false;
   }
   const Frame& from = frames_[depth_ - 1];
-  const std::string& name = lexicon_.sections[static_cast<std::size_t>(section)].name;
-  const std::string& back_to = lexicon_.sections[static_cast<std::size_t>(from.section)].name;
-  if (trace_) trace_event_both(log_, err_, TraceEvent::Entering, name);
+  if (trace_) {
+    trace_event_both(log_, err_, TraceEvent::Entering,
+                     lexicon_.sections[static_cast<std::size_t>(section)].name);
+  }
+  // A section without entries has no root.
+  const std::int32_t root = trees_.root(section);
   bool pushed = false;
-  if (lexicon_.sections[static_cast<std::size_t>(section)].tree.empty()) {
+  if (root == NO_NODE) {
     notice(Notice{recognizer_message(803).number, section, 0, 0});
   } else if ((!look_ahead_on_ || look_ahead_->may_cycle(section)) &&
              is_cycle(section, from.input)) {
     notice(Notice{recognizer_message(805).number, section, 0, 0});
-  } else if (!look_ahead_on_ || !is_dead_end(trees_.root(section), from.input)) {
-    pushed = push_frame(section, trees_.root(section), from.states, from.input, from.lexical_length,
-                        gloss_length, true);
+  } else if (!look_ahead_on_ || !is_dead_end(root, from.input)) {
+    pushed = push_frame(section, root, from.states, from.input, from.lexical_length, gloss_length,
+                        true);
   }
-  if (!pushed && trace_) trace_event_both(log_, err_, TraceEvent::BackingUp, name, back_to);
+  if (!pushed && trace_) {
+    trace_event_both(log_, err_, TraceEvent::BackingUp,
+                     lexicon_.sections[static_cast<std::size_t>(section)].name,
+                     lexicon_.sections[static_cast<std::size_t>(from.section)].name);
+  }
   return pushed;
 }
 
@@ -789,9 +797,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   return frames_[depth].context;
 }
 
-[[gnu::always_inline]] inline bool Recognizer::run_entries() {
-  const std::size_t depth = depth_ - 1;
-  Frame& frame = frames_[depth];
+[[gnu::always_inline]] inline bool Recognizer::run_entries(Frame& frame) {
   const auto alternations = lexicon_.alternation_count();
   while (frame.entry != NO_ENTRY) {
     const LexiconEntry& entry = lexicon_.entries[static_cast<std::size_t>(frame.entry)];
@@ -833,9 +839,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   return false;
 }
 
-[[gnu::always_inline]] inline bool Recognizer::run_null_surface() {
-  const std::size_t depth = depth_ - 1;
-  Frame& frame = frames_[depth];
+[[gnu::always_inline]] inline bool Recognizer::run_null_surface(Frame& frame) {
   if (plain_search_) {
     const std::size_t count =
         (frame.letter_mask & null_surface_bits_) != 0 ? null_surface_pairs_.size() : 0;
@@ -869,9 +873,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
                     frame.gloss_length, false);
 }
 
-[[gnu::always_inline]] inline bool Recognizer::run_surface() {
-  const std::size_t depth = depth_ - 1;
-  Frame& frame = frames_[depth];
+[[gnu::always_inline]] inline bool Recognizer::run_surface(Frame& frame) {
   const bool more = frame.input < word_codes_.size();
   const Letter surface = more ? word_codes_[frame.input] : Letter{0};
   if (more && ((frame.letter_mask & surface_filters_[surface].bits) != 0 ||
@@ -903,9 +905,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
   return false;
 }
 
-[[gnu::always_inline]] inline bool Recognizer::run_null_letter() {
-  const std::size_t depth = depth_ - 1;
-  Frame& frame = frames_[depth];
+[[gnu::always_inline]] inline bool Recognizer::run_null_letter(Frame& frame) {
   frame.phase = DONE;
   if ((frame.letter_mask & null_bit_) == 0) return false;
   const std::int32_t child = child_of(frame, null_code_);

@@ -239,12 +239,13 @@ class Recognizer {
   }
   // Each runs one step of the top frame until it pushes a child (true) or
   // has tried every alternative of the step (false, the frame moves on).
-  bool run_entries();
-  bool run_null_surface();
+  // `frame` is the top frame.
+  bool run_entries(Frame& frame);
+  bool run_null_surface(Frame& frame);
   // Tries NULL-surface pair k into `child`; true when a frame was pushed.
   bool push_null_surface(const Frame& frame, int k, std::int32_t child);
-  bool run_surface();
-  bool run_null_letter();
+  bool run_surface(Frame& frame);
+  bool run_null_letter(Frame& frame);
   void record(std::size_t lexical_length, std::size_t gloss_length);
   // Appends an analysis unless an equal one (lexical form and gloss) was
   // found before for this word, and logs it for the remembered frames.
