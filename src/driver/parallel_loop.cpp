@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,13 +41,22 @@ namespace varno {
 
 namespace {
 
-// A batch ends after this many records, or once its text passes this many
-// bytes: large enough that handing it over (a wake-up of a sleeping thread,
-// and its data moving between caches) costs little against analysing it,
-// small enough that a short text still makes batches for every worker and
-// that a worker's batches stay in its core's caches.
+// A batch ends after at most this many records, or once its text passes
+// this many bytes: large enough that handing it over (a wake-up of a
+// sleeping thread, and its data moving between caches) costs little against
+// analysing it, small enough that a short text still makes batches for
+// every worker and that a worker's batches stay in its core's caches.
 constexpr std::size_t BATCH_WORDS = 512;
 constexpr std::size_t BATCH_TEXT = 256 * 1024;
+// Within that, a batch holds about as many words as take this long to
+// analyse, going by the batches before, and at least MIN_BATCH_WORDS: where
+// words take long (distinct words of a large grammar, some 10 us each), a
+// batch of BATCH_WORDS would keep a worker busy for milliseconds after the
+// others have run out of text. The first batches are small, so that every
+// worker starts soon.
+constexpr std::chrono::nanoseconds BATCH_TIME = std::chrono::microseconds(500);
+constexpr std::size_t MIN_BATCH_WORDS = 16;
+constexpr std::size_t FIRST_BATCH_WORDS = 64;
 // By default a run analyses so many words on the calling thread before it
 // starts any other: a text that short is done sooner so than by starting
 // threads.
@@ -467,6 +478,22 @@ class alignas(CACHE_LINE) Pipeline {
   // output-error check.
   bool write_all(BatchWorker& worker, std::size_t owner);
 
+  // Analyses `batch` with `worker` and parks it, and sizes the batches to
+  // come by the time it took.
+  void analyse(BatchWorker& worker, Batch& batch) {
+    const auto began = std::chrono::steady_clock::now();
+    worker.process(batch);
+    const auto took = std::chrono::steady_clock::now() - began;
+    if (batch.count >= MIN_BATCH_WORDS && took.count() > 0) {
+      const auto fit = static_cast<std::size_t>(static_cast<double>(batch.count) * BATCH_TIME /
+                                                std::chrono::nanoseconds(took));
+      const std::size_t before = batch_words_.load(std::memory_order_relaxed);
+      batch_words_.store(std::clamp((before + fit) / 2, MIN_BATCH_WORDS, BATCH_WORDS),
+                         std::memory_order_relaxed);
+    }
+    park(&batch);
+  }
+
   // Parks an analysed batch for the writer.
   void park(Batch* batch) {
     bool next = false;
@@ -490,7 +517,7 @@ class alignas(CACHE_LINE) Pipeline {
       give_back(batch);
       return nullptr;
     }
-    reader_.fill(*batch, BATCH_WORDS);
+    reader_.fill(*batch, batch_words_.load(std::memory_order_relaxed));
     batch->sequence = next_read_++;
     read_ended_ = batch->last;
     return batch;
@@ -562,6 +589,9 @@ class alignas(CACHE_LINE) Pipeline {
   BatchReader& reader_;
   std::uint64_t next_read_ = 0;
   bool read_ended_ = false;
+  // How many words the next batch is to hold; read under read_turn_,
+  // written after every batch's analysis, so on a line of its own.
+  alignas(CACHE_LINE) std::atomic<std::size_t> batch_words_{FIRST_BATCH_WORDS};
 
   alignas(CACHE_LINE) std::mutex park_mutex_;
   std::condition_variable parked_ready_;
@@ -580,8 +610,7 @@ bool Pipeline::write_all(BatchWorker& worker, std::size_t owner) {
       // never holds the batch that the others wait for, since it parks
       // each batch it analyses before it looks for the next.
       if (Batch* own = fill(take_free_now(owner))) {
-        worker.process(*own);
-        park(own);
+        analyse(worker, *own);
         continue;
       }
       batch = take_head(true);
@@ -668,10 +697,7 @@ void process_words_parallel(ProgramState& state, std::FILE* input, const char* i
   Pipeline pipeline(owners, reader, writer);
   const auto analyse = [&](std::size_t owner) {
     BatchWorker worker(state, compiled, shared, streams, log);
-    while (Batch* batch = pipeline.read(owner)) {
-      worker.process(*batch);
-      pipeline.park(batch);
-    }
+    while (Batch* batch = pipeline.read(owner)) pipeline.analyse(worker, *batch);
     pipeline.free_batches(owner);
   };
   std::vector<std::thread> analysing;
