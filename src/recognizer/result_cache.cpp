@@ -1,7 +1,7 @@
 #include "recognizer/result_cache.h"
 
-#include <functional>
-#include <limits>
+#include <algorithm>
+#include <cstring>
 
 namespace varno {
 
@@ -13,22 +13,38 @@ std::size_t heap_bytes(const std::string& s) {
   return s.capacity() > std::string().capacity() ? s.capacity() : 0;
 }
 
-// Each string is led by its length in two bytes.
-void append_with_length(std::string& entry, std::string_view text) {
-  entry.push_back(static_cast<char>(text.size() & 0xffu));
-  entry.push_back(static_cast<char>(text.size() >> 8));
-  entry += text;
+// Each string is led by its length in two bytes, low byte first.
+char* put_with_length(char* to, std::string_view text) {
+  *to++ = static_cast<char>(text.size() & 0xffu);
+  *to++ = static_cast<char>(text.size() >> 8);
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+
+void write_entry(char* to, std::string_view form, const RecognitionResults& results) {
+  std::memcpy(to, form.data(), form.size());
+  to += form.size();
+  for (const RecognitionResult& r : results) {
+    to = put_with_length(to, r.lexical_form);
+    to = put_with_length(to, r.gloss);
+  }
 }
 
 }  // namespace
 
-ResultCache::ResultCache(std::size_t capacity, Admission admission) : slots_(capacity) {
+ResultCache::ResultCache(std::size_t capacity, Admission admission, Hash hash)
+    : hash_(hash),
+      slots_(std::min(capacity, MAX_CAPACITY)),
+      long_entries_(std::min(capacity, MAX_CAPACITY)) {
+  capacity = slots_.size();
   if (capacity == 0) return;
+  while ((std::size_t{1} << slot_bits_) < capacity) ++slot_bits_;
+  slot_mask_ = static_cast<Position>((std::size_t{1} << slot_bits_) - 1);
   budget_ = capacity * AVERAGE_ENTRY_BYTES + 2 * MAX_ENTRY_BYTES;
   // At most half the index is ever filled, which keeps the probes short.
   std::size_t positions = 2;
   while (positions < 2 * capacity) positions *= 2;
-  index_.assign(positions, EMPTY);
+  index_.assign(positions, EMPTY_POSITION);
   mask_ = positions - 1;
   // Two tags an entry: a word repeated within about that many distinct
   // words is still remembered at its second sighting.
@@ -37,31 +53,42 @@ ResultCache::ResultCache(std::size_t capacity, Admission admission) : slots_(cap
   }
 }
 
-std::size_t ResultCache::position_of(std::string_view form, std::size_t hash) const {
+std::size_t ResultCache::position_of(std::string_view form, std::uint64_t hash) const {
+  const Position tag = tagged(hash);
   std::size_t at = hash & mask_;
   for (;;) {
-    const std::uint32_t s = index_[at];
-    if (s == EMPTY) return at;
-    const Slot& slot = slots_[s];
-    if (slot.hash == hash && slot.form() == form) return at;
+    const Position p = index_[at];
+    if (p == EMPTY_POSITION) return at;
+    if ((p & ~slot_mask_) == tag) {
+      const std::uint32_t s = p & slot_mask_;
+      if (slots_[s].form_length == form.size() &&
+          std::memcmp(entry_of(s), form.data(), form.size()) == 0)
+        return at;
+    }
     at = (at + 1) & mask_;
   }
 }
 
+std::size_t ResultCache::position_of_slot(std::size_t s) const {
+  std::size_t at = slots_[s].hash & mask_;
+  while (index_[at] == EMPTY_POSITION || (index_[at] & slot_mask_) != s) at = (at + 1) & mask_;
+  return at;
+}
+
 bool ResultCache::find(std::string_view form, RecognitionResults& results) {
   if (used_ == 0) return false;
-  const std::uint32_t s = index_[position_of(form, std::hash<std::string_view>{}(form))];
-  if (s == EMPTY) return false;
+  const Position p = index_[position_of(form, hash_(form))];
+  if (p == EMPTY_POSITION) return false;
+  const std::uint32_t s = p & slot_mask_;
   Slot& slot = slots_[s];
   slot.used = true;
   ++hits_;
   results.resize(slot.result_count);
-  std::size_t at = slot.form_length;
-  const auto take = [&](std::string& out) {
-    const std::size_t length =
-        static_cast<unsigned char>(slot.entry[at]) |
-        static_cast<std::size_t>(static_cast<unsigned char>(slot.entry[at + 1])) << 8;
-    out.assign(slot.entry, at + 2, length);
+  const char* at = entry_of(s) + slot.form_length;
+  const auto take = [&at](std::string& out) {
+    const std::size_t length = static_cast<unsigned char>(at[0]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(at[1])) << 8;
+    out.assign(at + 2, length);
     at += 2 + length;
   };
   for (RecognitionResult& result : results) {
@@ -75,26 +102,28 @@ void ResultCache::erase_position(std::size_t position) {
   // Backward-shift deletion: later members of the probe run move up into
   // the hole, so no run is ever broken by it.
   std::size_t hole = position;
-  index_[hole] = EMPTY;
-  for (std::size_t at = (hole + 1) & mask_; index_[at] != EMPTY; at = (at + 1) & mask_) {
-    const std::size_t home = slots_[index_[at]].hash & mask_;
+  index_[hole] = EMPTY_POSITION;
+  for (std::size_t at = (hole + 1) & mask_; index_[at] != EMPTY_POSITION; at = (at + 1) & mask_) {
+    const std::size_t home = slots_[index_[at] & slot_mask_].hash & mask_;
     // The member may fill the hole unless its home lies cyclically in (hole, at].
     const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
     if (stays) continue;
     index_[hole] = index_[at];
-    index_[at] = EMPTY;
+    index_[at] = EMPTY_POSITION;
     hole = at;
   }
 }
+
+std::size_t ResultCache::long_bytes(std::size_t s) const { return heap_bytes(long_entries_[s]); }
 
 void ResultCache::store(std::string_view form, const RecognitionResults& results) {
   if (slots_.empty()) return;
   std::size_t bytes = form.size();
   for (const RecognitionResult& r : results) bytes += 4 + r.lexical_form.size() + r.gloss.size();
   if (bytes > MAX_ENTRY_BYTES) return;
-  const std::size_t hash = std::hash<std::string_view>{}(form);
+  const std::uint64_t hash = hash_(form);
   // While there is room, filing costs no eviction: every word is filed.
-  const bool full = used_ == slots_.size() || bytes_ + bytes > budget_;
+  const bool full = used_ == slots_.size() || (bytes > INLINE_BYTES && bytes_ + bytes > budget_);
   if (full && !seen_.empty() && !seen_.seen_before(hash)) return;
 
   // The clock hand: a slot used since its last pass gets one more round.
@@ -106,40 +135,46 @@ void ResultCache::store(std::string_view form, const RecognitionResults& results
   const std::size_t number = hand_;
   advance_hand();
   if (slot.filled) {
-    erase_position(position_of(slot.form(), slot.hash));
+    erase_position(position_of_slot(number));
   } else {
     ++used_;
   }
-  bytes_ -= heap_bytes(slot.entry);
-  slot.hash = hash;
-  slot.entry.reserve(bytes);  // exactly, so that the budget holds entries, not spare room
-  slot.entry.assign(form);
+  std::string& long_entry = long_entries_[number];
+  bytes_ -= heap_bytes(long_entry);
+  if (bytes <= INLINE_BYTES) {
+    std::string().swap(long_entry);
+    write_entry(slot.bytes, form, results);
+  } else {
+    long_entry.reserve(bytes);  // exactly, so that the budget holds entries, not spare room
+    long_entry.resize(bytes);
+    write_entry(long_entry.data(), form, results);
+    bytes_ += heap_bytes(long_entry);
+  }
+  slot.hash = static_cast<std::uint32_t>(hash);
+  slot.length = static_cast<std::uint16_t>(bytes);
   slot.form_length = static_cast<std::uint16_t>(form.size());
   slot.result_count = static_cast<std::uint16_t>(results.size());
-  for (const RecognitionResult& r : results) {
-    append_with_length(slot.entry, r.lexical_form);
-    append_with_length(slot.entry, r.gloss);
-  }
-  bytes_ += heap_bytes(slot.entry);
   slot.filled = true;
   slot.used = false;
-  index_[position_of(form, slot.hash)] = static_cast<std::uint32_t>(number);
+  index_[position_of(form, hash)] = tagged(hash) | static_cast<Position>(number);
   evict_over_budget(number);
 }
 
 void ResultCache::evict_over_budget(std::size_t kept) {
-  while (bytes_ > budget_ && used_ > 1) {
+  // Only long entries hold storage of their own; the one just filed fits
+  // the budget alone, so some other long entry remains while it is passed.
+  while (bytes_ > budget_) {
     Slot& victim = slots_[hand_];
     const std::size_t at = hand_;
     advance_hand();
-    if (!victim.filled || at == kept) continue;
+    if (!victim.filled || at == kept || long_bytes(at) == 0) continue;
     if (victim.used) {
       victim.used = false;
       continue;
     }
-    erase_position(position_of(victim.form(), victim.hash));
-    bytes_ -= heap_bytes(victim.entry);
-    std::string().swap(victim.entry);
+    erase_position(position_of_slot(at));
+    bytes_ -= long_bytes(at);
+    std::string().swap(long_entries_[at]);
     victim.filled = false;
     --used_;
   }

@@ -4,14 +4,19 @@
 // The cache holds at most a fixed number of entries in a ring of slots,
 // evicted by the clock rule: the hand passes over slots used since it last
 // came by (clearing their mark) and overwrites the first unused one. An
-// entry is one string: the form, then each result's lexical form and gloss,
-// each led by its length in two bytes; entries longer than MAX_ENTRY_BYTES
-// are not kept, and while the entries' storage in all exceeds its budget
-// (AVERAGE_ENTRY_BYTES an entry of the capacity, and room for two of the
-// longest) the hand evicts more of them, releasing their storage, so the
-// memory stays bounded by the capacity whatever the words. A slot keeps its
-// string's storage when it is overwritten, so a warm cache allocates
-// little.
+// entry is the form, then each result's lexical form and gloss, each led by
+// its length in two bytes; entries longer than MAX_ENTRY_BYTES are not kept.
+//
+// A look-up is meant to cost a hash of the form's few bytes and two cache
+// lines: the open-addressed index holds each entry's hash beside its slot
+// number, so a probe reads the slot only when the hashes agree, and a slot
+// is one cache line that holds its entry whole when it fits (most words'
+// do). Longer entries live in a string of their own; while those strings'
+// storage exceeds its budget (AVERAGE_ENTRY_BYTES an entry of the capacity,
+// and room for two of the longest) the hand evicts long entries, releasing
+// their storage, so the memory stays bounded by the capacity whatever the
+// words. A long entry's string keeps its storage when a long entry replaces
+// it, so a warm cache allocates little.
 //
 // Most words of a text are met once, and filing each of them would cost
 // more than the repeats save (and push the repeats out), so by default a
@@ -26,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -34,6 +40,41 @@
 #include "recognizer/recognition_result.h"
 
 namespace varno {
+
+// A hash of a form, cheap for the short strings that words are: a few
+// multiplications, no call and no allocation. Every bit of the result
+// depends on every byte, so both the low bits (positions) and the high ones
+// (tags) may be used.
+inline std::uint64_t form_hash(std::string_view form) {
+  constexpr std::uint64_t K = 0x9e3779b97f4a7c15u;
+  const auto load = [](const char* p, auto value) {
+    std::memcpy(&value, p, sizeof value);
+    return static_cast<std::uint64_t>(value);
+  };
+  const char* p = form.data();
+  std::size_t n = form.size();
+  std::uint64_t h = (n + 1) * K;
+  for (; n > 8; n -= 8, p += 8) {
+    h = (h ^ load(p, std::uint64_t{})) * K;
+    h ^= h >> 29;
+  }
+  // The last one to eight bytes, read as two words that may overlap.
+  std::uint64_t tail = 0;
+  if (n >= 4) {
+    tail = load(p, std::uint32_t{}) | load(p + n - 4, std::uint32_t{}) << 32;
+  } else if (n > 0) {
+    tail = static_cast<unsigned char>(p[0]) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdu;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53u;
+  h ^= h >> 33;
+  return h;
+}
 
 // The forms offered once, for a cache that admits a form at its second
 // sighting: a 16-bit tag of the hash (never 0) at the position the hash
@@ -71,9 +112,13 @@ class ResultCache {
   // When store() files a word once the cache is full: on its second
   // sighting, or at once.
   enum class Admission : std::uint8_t { SECOND_SIGHTING, FIRST_SIGHTING };
+  using Hash = std::uint64_t (*)(std::string_view form);
 
-  // Room for `capacity` entries; 0 makes a cache that never holds anything.
-  explicit ResultCache(std::size_t capacity, Admission admission = Admission::SECOND_SIGHTING);
+  // Room for `capacity` entries (at most MAX_CAPACITY); 0 makes a cache
+  // that never holds anything. `hash` is form_hash but in tests, which make
+  // forms collide.
+  explicit ResultCache(std::size_t capacity, Admission admission = Admission::SECOND_SIGHTING,
+                       Hash hash = form_hash);
 
   // When `form` is filed: replaces the contents of `results` with its
   // results, in their order, and returns true. Otherwise returns false and
@@ -88,7 +133,7 @@ class ResultCache {
 
   std::size_t size() const { return used_; }
   std::size_t hits() const { return hits_; }
-  // The storage the entries hold in all, and its bound.
+  // The storage the long entries hold in all, and its bound.
   std::size_t bytes() const { return bytes_; }
   std::size_t budget() const { return budget_; }
 
@@ -97,38 +142,65 @@ class ResultCache {
   // most, easily needs several hundred.
   static constexpr std::size_t MAX_ENTRY_BYTES = 4096;
   static constexpr std::size_t AVERAGE_ENTRY_BYTES = 256;
+  // Leaves a tag of eight bits in an index position.
+  static constexpr std::size_t MAX_CAPACITY = std::size_t{1} << 24;
 
  private:
-  static constexpr std::uint32_t EMPTY = UINT32_MAX;
+  static constexpr std::size_t SLOT_BYTES = 64;
 
-  struct Slot {
-    std::string entry;
-    std::size_t hash = 0;
+  // One cache line: the entry's facts, then the entry itself when it fits.
+  struct alignas(SLOT_BYTES) Slot {
+    std::uint32_t hash = 0;  // the low half of the form's hash: its home in the index
+    std::uint16_t length = 0;
     std::uint16_t form_length = 0;
     std::uint16_t result_count = 0;
     bool filled = false;
     bool used = false;  // found since the clock hand last passed
-    std::string_view form() const { return std::string_view(entry.data(), form_length); }
+    char bytes[SLOT_BYTES - 12];
   };
+  static constexpr std::size_t INLINE_BYTES = sizeof(Slot::bytes);
+  static_assert(sizeof(Slot) == SLOT_BYTES);
 
+  // An index position: EMPTY, or a tag of the form's hash (never 0) in the
+  // high bits and the slot number in the low slot_bits_ bits. Four bytes, so
+  // that the index of the program's cache stays small enough to be mostly
+  // in the processor's cache.
+  using Position = std::uint32_t;
+  static constexpr Position EMPTY_POSITION = 0;
+  Position tagged(std::uint64_t hash) const {
+    return (static_cast<std::uint32_t>(hash >> 32) | 1u) << slot_bits_;
+  }
+
+  const char* entry_of(std::uint32_t s) const {
+    return slots_[s].length <= INLINE_BYTES ? slots_[s].bytes : long_entries_[s].data();
+  }
   // The index position holding `form`, or the empty position where it would go.
-  std::size_t position_of(std::string_view form, std::size_t hash) const;
+  std::size_t position_of(std::string_view form, std::uint64_t hash) const;
+  // The index position of the filled slot s.
+  std::size_t position_of_slot(std::size_t s) const;
   void erase_position(std::size_t position);
   // Moves the clock hand on by one slot.
   void advance_hand() { hand_ = (hand_ + 1) % slots_.size(); }
-  // Evicts entries other than slots_[kept] until the storage is within the
-  // budget or no other entry is left.
+  // The heap storage of slot s's long entry.
+  std::size_t long_bytes(std::size_t s) const;
+  // Evicts long entries other than slots_[kept] until their storage is
+  // within the budget.
   void evict_over_budget(std::size_t kept);
 
+  Hash hash_;
   std::vector<Slot> slots_;
-  // Open addressing with linear probing: slot numbers, EMPTY for none.
-  std::vector<std::uint32_t> index_;
+  // The entries too long for their slot, by slot number; empty otherwise.
+  std::vector<std::string> long_entries_;
+  // Open addressing with linear probing.
+  std::vector<Position> index_;
   std::size_t mask_ = 0;
+  int slot_bits_ = 0;
+  Position slot_mask_ = 0;
   SightingTags seen_;  // empty with FIRST_SIGHTING
   std::size_t hand_ = 0;
   std::size_t used_ = 0;
   std::size_t hits_ = 0;
-  std::size_t bytes_ = 0;  // the heap storage of the slots' strings
+  std::size_t bytes_ = 0;  // the heap storage of long_entries_
   std::size_t budget_ = 0;
 };
 
