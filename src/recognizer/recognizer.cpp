@@ -359,9 +359,9 @@ VARNO_POPCOUNT_CLONES void Recognizer::search() {
   }
 }
 
-// The steps of the search (push_frame, place_frame, leads_nowhere,
-// pop_frame and the run_ functions) are inlined into its loop: the calls
-// cost more than the steps themselves.
+// The steps of the search (push_frame, place_frame, enter_section,
+// leads_nowhere, pop_frame and the run_ functions) are inlined into its
+// loop: the calls cost more than the steps themselves.
 [[gnu::always_inline]] inline bool Recognizer::push_frame(std::int32_t section, std::int32_t node,
                                                           std::int32_t states, std::size_t input,
                                                           std::size_t lexical_length,
@@ -465,7 +465,8 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
   return false;
 }
 
-bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
+[[gnu::always_inline]] inline bool Recognizer::enter_section(std::int32_t section,
+                                                             std::size_t gloss_length) {
   if (section < 0 || section >= lexicon_.section_count()) {
     notice(Notice{recognizer_message(802).number, 0, 0, 0});
     return false;
@@ -484,8 +485,8 @@ bool Recognizer::enter_section(std::int32_t section, std::size_t gloss_length) {
              is_cycle(section, from.input)) {
     notice(Notice{recognizer_message(805).number, section, 0, 0});
   } else if (!look_ahead_on_ || !is_dead_end(root, from.input)) {
-    pushed = push_frame(section, root, from.states, from.input, from.lexical_length, gloss_length,
-                        true);
+    pushed =
+        push_frame(section, root, from.states, from.input, from.lexical_length, gloss_length, true);
   }
   if (!pushed && trace_) {
     trace_event_both(log_, err_, TraceEvent::BackingUp,
