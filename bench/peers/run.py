@@ -2,7 +2,7 @@
 """Times the program beside two compiled-transducer peers and a floor.
 
     python3 bench/peers/run.py [--build build] [--rounds 7] [--core N]
-        [--languages generated,huge,kazakh] [--no-record]
+        [--cpus LIST] [--languages generated,huge,kazakh] [--no-record]
 
 (`make bench` runs it after the whole-program benchmark.) The peers are
 Debian's hfst-optimized-lookup and flookup (apt-get install foma hfst);
@@ -30,8 +30,10 @@ the program's, byte for byte.
 Timing: every command on one core (taskset -c), in interleaved rounds (each
 round runs every program on every list, in an order that turns from round
 to round), wall-clock time, medians; the program runs with -j 1 where it has
-the option, and then also with -j 1, 2, 4 and 8 (on as many CPUs) and by
-default, for the curve of threads. The peers read the list on standard
+the option, and then also with -j 1, 2, 4 and 8 (on the first as many CPUs
+of --cpus) and by default (on all of them), for the curve of threads. The
+curve's CPUs are by default those this process may use but the one core
+of the one-core runs, so that no run of the curve lands on that core. The peers read the list on standard
 input and write to /dev/null; the program and the floor read the list as
 their text and write the database to a file, their screen output going to
 /dev/null. Start-up is the median run on a list of
@@ -289,16 +291,16 @@ def takes_threads(lang, varno):
     return r.returncode == 0
 
 
-def thread_curve(lang, varno, rounds, log):
+def thread_curve(lang, varno, rounds, cpus, log):
     """Rows of the program's words per second with 1, 2, 4 and 8 threads
-    (-j N, on N CPUs) and by default (on every CPU), net of start-up."""
-    cpus = sorted(os.sched_getaffinity(0))
+    (-j N, on the first N of `cpus`) and by default (on all of `cpus`), net
+    of start-up."""
     counts = [n for n in (1, 2, 4, 8) if n <= len(cpus)] + [None]
     out = os.path.join(lang.work, "threads.db")
     times = {}
     for r in range(rounds):
         for n in counts[r % len(counts):] + counts[:r % len(counts)]:
-            allowed = ",".join(str(c) for c in (cpus[-n:] if n else cpus))
+            allowed = ",".join(str(c) for c in (cpus[:n] if n else cpus))
             jobs = ["-j", str(n)] if n else []
             for list_name in ("one", "running", "distinct"):
                 cmd = [varno, "-x", lang.control, "-i", lang.lists[list_name][0], "-o", out] + jobs
@@ -344,6 +346,17 @@ def table(lang, times, rounds):
                       lang.name, line, s["floor"], starts["distinct"]["floor"]))
 
 
+def cpu_list(text):
+    """The CPUs of a list such as 0,2,4-7, in order, each once."""
+    cpus = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        for c in range(int(first), int(last or first) + 1):
+            if c not in cpus:
+                cpus.append(c)
+    return cpus
+
+
 def fmt(rate):
     return "{:,.0f}".format(rate) if rate != float("inf") else "-"
 
@@ -362,6 +375,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--core", type=int, default=None, help="default: the last CPU this process may use")
+    parser.add_argument("--cpus", default=None,
+                        help="the curve's CPUs, as 0,1,2 or 0-9 (default: those this process may use but --core)")
     parser.add_argument("--languages", default="generated,huge,kazakh")
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--no-record", action="store_true", help="print the figures only")
@@ -378,6 +393,10 @@ def main():
             print("build it first (make bench): %s is missing" % program, file=sys.stderr)
             return 2
     core = args.core if args.core is not None else max(os.sched_getaffinity(0))
+    if args.cpus:
+        curve_cpus = cpu_list(args.cpus)
+    else:
+        curve_cpus = sorted(c for c in os.sched_getaffinity(0) if c != core) or [core]
 
     def log(line):
         print(line, flush=True)
@@ -439,7 +458,7 @@ def main():
         rows += lang_rows
         starts.append(lang_start)
         if threads:
-            curves.append(thread_curve(lang, varno, args.rounds, log))
+            curves.append(thread_curve(lang, varno, args.rounds, curve_cpus, log))
 
     cores = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
     report = ["", "## %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
@@ -453,7 +472,8 @@ def main():
               "|---|---|---|---|---|---|---|---|"] + rows + [""] + starts
     if curves:
         report += ["", "The program with several threads (words per second net of start-up, and the ratio to"
-                   " one thread; -j N on N CPUs, the default on all):", ""]
+                   " one thread; -j N on the first N of CPUs %s, the default on all of them):"
+                   % ",".join(str(c) for c in curve_cpus), ""]
         for curve in curves:
             report += curve + [""]
     else:

@@ -13,12 +13,10 @@
 namespace varno {
 
 struct CompiledLanguage {
-  // `language` must outlive this and not change.
-  explicit CompiledLanguage(const Language& language)
-      : machine(language.rules),
-        trees(make_search_trees(language)),
-        look_ahead(language.lexicon, trees, machine, language.rules.null_symbol),
-        moves(trees, machine, null_surface_pairs(machine, language.rules.null_symbol)) {}
+  // `language` must outlive this and not change. The look-ahead and the
+  // move lists, both made from the trees and the machine alone, are made
+  // side by side on two threads where the process may use two CPUs.
+  explicit CompiledLanguage(const Language& language);
 
   RuleMachine machine;
   SearchTrees trees;

@@ -1,10 +1,6 @@
 #include "driver/parallel_loop.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 #include <stdio_ext.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +27,7 @@
 #include "driver/progress_marks.h"
 #include "driver/shared_result_cache.h"
 #include "driver/start_up.h"
+#include "driver/threads.h"
 #include "driver/word_analysis.h"
 #include "output/record_writer.h"
 #include "recognizer/recognizer.h"
@@ -625,46 +622,12 @@ bool Pipeline::write_all(BatchWorker& worker, std::size_t owner) {
   }
 }
 
-// Blocks the signals that stop a run on the calling thread for its
-// lifetime, so that threads started meanwhile never take them: a stop's
-// message must come after the last bytes written, and only the thread that
-// writes can see to that.
-class StopSignalsBlocked {
- public:
-  StopSignalsBlocked() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
-  }
-  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// How many threads fit under a limit on the address space: each costs its
-// stack and the reserve of its allocation arena, about THREAD_ADDRESS_SPACE
-// together, and half the limit is kept for the rest of the run.
-constexpr std::uint64_t THREAD_ADDRESS_SPACE = 96ULL << 20;
-int threads_within_address_limit(int wanted) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
-  const std::uint64_t room = limit.rlim_cur / 2 / THREAD_ADDRESS_SPACE;
-  return static_cast<int>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(wanted)));
-}
-
 }  // namespace
 
 int worker_count(int requested, bool trace) {
   if (trace) return 1;
   if (requested > 0) return requested;
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-  return std::clamp(CPU_COUNT(&cpus), 1, MAX_THREADS);
+  return std::min(usable_cpus(), MAX_THREADS);
 }
 
 void process_words_parallel(ProgramState& state, std::FILE* input, const char* input_name,

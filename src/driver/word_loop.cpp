@@ -5,6 +5,7 @@
 #include "changes/change.h"
 #include "common/file_opener.h"
 #include "common/stream_write.h"
+#include "driver/compiled_language.h"
 #include "driver/log_file.h"
 #include "driver/parallel_loop.h"
 #include "driver/progress_marks.h"
@@ -73,7 +74,9 @@ void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile&
   RunSettings& settings = state.settings;
   std::FILE* log = settings.log_stream.get();
   const std::string marker = ambiguity_marker_text(state.text_control);
-  Recognizer recognizer(state.language);
+  const CompiledLanguage compiled(state.language);
+  Recognizer recognizer(state.language, compiled.machine, compiled.trees, compiled.look_ahead,
+                        compiled.moves);
   WordReader reader(input, state.text_control,
                     {streams.err, streams.out, streams.count_at_end, input_shown(settings)});
   WordRecord record;
