@@ -10,16 +10,24 @@
 // A path that writes a message before it consumes the next character (a
 // pair some rule has no column for, a continuation to a missing or empty
 // section, a section entered again at the same input) must not be cut:
-// every node from which one may start allows everything. The test ignores
+// every node from which one may start allows everything, and has no record
+// of its own, so that the search tests it as it would without the
+// look-ahead (covers() is false). The test ignores
 // the rule states, so it may let a frame through for nothing but never
 // holds back one that finds an analysis.
 //
 // Characters are symbol numbers (SymbolCodes); end() stands for the end of
 // the word. Built from the lexicon, its trees and the rule machine and
-// never changed, so searches and threads may share it. Nodes with equal
-// records share one copy; past `max_sets` distinct records, or on trees of
-// more than `max_nodes` nodes, it keeps none (available() is false) and
-// the search tries every frame.
+// never changed, so searches and threads may share it. The build is linear
+// in the nodes: a section's nodes are numbered after their parents, so one
+// pass from the last node to the first finds every node's children done;
+// only the nodes that a section's root reaches without consuming anything
+// (its closure, a handful) need an order of their own, worked out over the
+// sections. Nodes with equal records share one copy. Past the bound of
+// distinct records a node whose record is new takes the kept one with its
+// characters and every pair, or else none of its own, so that memory stays
+// bounded and the test stays true; past the bound of nodes it keeps
+// nothing (available() is false).
 #pragma once
 
 #include <cstddef>
@@ -33,22 +41,36 @@
 
 namespace varno {
 
+// How much a LookAhead keeps. Past max_nodes tree nodes, nothing. Past
+// full_nodes, only sections of up to small_section nodes get a record on
+// every node, larger ones on the nodes down to covered_depth letters from
+// the root: a pass over a million nodes costs more than the rest of the
+// start-up of such a lexicon, while a large section's deep nodes, where the
+// letters already guide the search, gain it little. At most max_sets
+// distinct records (16-bit numbers), each a cache line.
+struct LookAheadBounds {
+  std::size_t max_sets = std::size_t{1} << 16;
+  std::size_t max_nodes = std::size_t{1} << 22;
+  std::size_t full_nodes = std::size_t{1} << 18;
+  std::size_t small_section = std::size_t{1} << 14;
+  std::size_t covered_depth = 1;
+};
+
 class LookAhead {
  public:
   static constexpr std::size_t MAX_SETS = std::size_t{1} << 16;
-  // Past this many tree nodes none is built: the build costs about 0.14 us
-  // and 64 bytes of working memory a node, more than the whole rest of the
-  // start-up of such a lexicon, and trees that large (the 300,000-root
-  // benchmark language has about a million nodes) outgrow MAX_SETS anyway.
-  static constexpr std::size_t MAX_NODES = std::size_t{1} << 19;
 
   // Not available().
   LookAhead() = default;
   // `null_symbol`: the rules' NULL symbol, 0 when there is none.
   LookAhead(const Lexicon& lexicon, const SearchTrees& trees, const RuleMachine& machine,
-            Symbol null_symbol, std::size_t max_sets = MAX_SETS, std::size_t max_nodes = MAX_NODES);
+            Symbol null_symbol, const LookAheadBounds& bounds = {});
 
-  bool available() const { return !set_of_node_.empty(); }
+  bool available() const { return !record_of_node_.empty(); }
+
+  // False for a node without a record of its own: allows() lets everything
+  // through there, and the search had better test the node itself.
+  bool covers(std::int32_t n) const { return record_of_node_[static_cast<std::size_t>(n)] != 0; }
 
   // The character that stands for the end of the word: above every symbol
   // number and the number of a letter that is no symbol.
@@ -59,9 +81,12 @@ class LookAhead {
   // or end()): the search below it would find nothing and say nothing.
   // Only when available().
   bool allows(std::int32_t n, std::uint32_t next, std::uint32_t after) const {
-    const std::uint64_t* set = sets_.data() + set_of_node_[static_cast<std::size_t>(n)];
-    if (!has(set, bit_of(next))) return false;
-    return next == end_ || has(set + SET_WORDS, pair_bit(next, after));
+    const Record& record = records_[record_of_node_[static_cast<std::size_t>(n)]];
+    const std::uint32_t c = next & character_mask_;
+    if (((record.words[c >> 6] >> (c & 63u)) & 1u) == 0) return false;
+    if (next == end_) return true;
+    const unsigned pair = pair_bit(next, after);
+    return ((record.words[CHARACTER_WORDS + (pair >> 6)] >> (pair & 63u)) & 1u) != 0;
   }
 
   // True when entering `section` with `next` and `after` to come would find
@@ -79,29 +104,34 @@ class LookAhead {
     return may_cycle_[static_cast<std::size_t>(section)] != 0;
   }
 
-  // A node's sets have SET_BITS bits: a character's bit is its number
-  // modulo SET_BITS (exact up to that many symbols, shared past it), and a
-  // pair's bit mixes its two numbers, several pairs sharing one, so the
-  // test may let a frame through for nothing.
-  static constexpr unsigned SET_BITS = 256;
-  static unsigned bit_of(std::uint32_t c) { return c % SET_BITS; }
+  // The distinct records kept, the one that allows everything included.
+  std::size_t record_count() const { return records_.size(); }
+
+  // A node's characters take the bits of their numbers, exact up to 64,
+  // 128 or 256 numbers as the alphabet needs and shared past 256. Its
+  // pairs take PAIR_BITS bits: a pair's bit mixes its two numbers, several
+  // pairs sharing one, so the test may let a frame through for nothing.
+  static constexpr unsigned PAIR_BITS = 256;
   static unsigned pair_bit(std::uint32_t next, std::uint32_t after) {
-    return (next * 37u + after) % SET_BITS;
+    return (next * 37u + after) % PAIR_BITS;
   }
 
  private:
-  static bool has(const std::uint64_t* set, std::uint32_t bit) {
-    return ((set[bit >> 6] >> (bit & 63u)) & 1u) != 0;
-  }
-
-  static constexpr std::size_t SET_WORDS = SET_BITS / 64;
-  static constexpr std::size_t RECORD_WORDS = 2 * SET_WORDS;
+  static constexpr std::size_t CHARACTER_WORDS = 4;
+  static constexpr std::size_t PAIR_WORDS = PAIR_BITS / 64;
+  // A node's characters, then its pairs, on one cache line.
+  struct alignas(64) Record {
+    std::uint64_t words[CHARACTER_WORDS + PAIR_WORDS];
+  };
+  // The build, for character sets of `WORDS` words.
+  template <std::size_t WORDS>
+  class Builder;
 
   std::uint32_t end_ = 0;
-  // A node's record: its set of characters, then its set of pairs;
-  // sets_[set_of_node_[n] .. + RECORD_WORDS) is node n's.
-  std::vector<std::uint64_t> sets_;
-  std::vector<std::uint32_t> set_of_node_;
+  std::uint32_t character_mask_ = 0;
+  // records_[0] allows everything.
+  std::vector<Record> records_;
+  std::vector<std::uint16_t> record_of_node_;
   // Each section's root, or -1 when the section has none (or may cycle,
   // where every character is allowed anyway).
   std::vector<std::int32_t> section_roots_;

@@ -194,10 +194,13 @@ class Recognizer {
   // entry ends there and no step can apply. Such a frame is never pushed.
   bool leads_nowhere(std::int32_t node, std::size_t input) const;
   // True when a frame at `node` with `input` left would find nothing and
-  // say nothing (leads_nowhere, or the LookAhead when it is on).
-  bool is_dead_end(std::int32_t node, std::size_t input) const {
-    if (!look_ahead_on_) return leads_nowhere(node, input);
-    return !look_ahead_->allows(node, next_character(input), next_character(input + 1));
+  // say nothing (the LookAhead when it is on and covers the node, or else
+  // leads_nowhere).
+  [[gnu::always_inline]] bool is_dead_end(std::int32_t node, std::size_t input) const {
+    if (look_ahead_on_ && look_ahead_->covers(node)) {
+      return !look_ahead_->allows(node, next_character(input), next_character(input + 1));
+    }
+    return leads_nowhere(node, input);
   }
   // The character at `input`, or the look-ahead's end() after the last.
   std::uint32_t next_character(std::size_t input) const {

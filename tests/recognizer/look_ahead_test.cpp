@@ -111,15 +111,12 @@ TEST(LookAhead, AllowsTheFirstCharactersOfEveryPathAcrossSections) {
   EXPECT_TRUE(look.skips_section(next2, read('b'), read('b')));
   EXPECT_FALSE(look.may_cycle(next2));
 
-  // Each node's record is kept once among equal ones: a bound below the
-  // number of distinct records keeps none.
-  EXPECT_FALSE(LookAhead(f.language.lexicon, trees, *f.machine, '0', 1).available());
-  // Nor is one built for trees of more nodes than its node bound.
+  // Nothing is built for trees of more nodes than the node bound.
   const auto nodes = trees.node_count();
-  EXPECT_TRUE(LookAhead(f.language.lexicon, trees, *f.machine, '0', LookAhead::MAX_SETS, nodes)
-                  .available());
-  EXPECT_FALSE(LookAhead(f.language.lexicon, trees, *f.machine, '0', LookAhead::MAX_SETS, nodes - 1)
-                   .available());
+  EXPECT_TRUE(
+      LookAhead(f.language.lexicon, trees, *f.machine, '0', {.max_nodes = nodes}).available());
+  EXPECT_FALSE(
+      LookAhead(f.language.lexicon, trees, *f.machine, '0', {.max_nodes = nodes - 1}).available());
 }
 
 TEST(LookAhead, AllowsEverythingWhereAPathMayWriteAMessage) {
@@ -131,6 +128,8 @@ TEST(LookAhead, AllowsEverythingWhereAPathMayWriteAMessage) {
   const Reader read{*f.machine, *f.look};
   const std::int32_t root = f.root();
   EXPECT_EQ(allowed(read, read.child(trees, root, 'a')), "abcd#");
+  EXPECT_FALSE(f.look->covers(read.child(trees, root, 'a')));
+  EXPECT_TRUE(f.look->covers(root));
   // Four characters followed by each of five, and the end alone.
   const std::size_t every_pair = 4 * 5 * 3 + 2;
   EXPECT_EQ(allowed_pairs(read, trees.root(f.section("NEXT2"))).size(), every_pair);
@@ -158,6 +157,70 @@ TEST(LookAhead, AllowsEverythingWhereAPathMayWriteAMessage) {
   EXPECT_EQ(allowed_pairs(loud_read, loud_trees.root(loop), "ab#").size(), 2u * 3u * 3u + 2u);
   EXPECT_TRUE(loud_look.may_cycle(loop));
   EXPECT_FALSE(loud_look.skips_section(loop, loud_read('b'), loud_read('b')));
+}
+
+// Past a bound a node keeps a coarser record or none of its own: what the
+// exact look-ahead allows stays allowed, and the bounds hold.
+TEST(LookAhead, BoundsCoarsenRecordsAndNeverCutMore) {
+  Fixture f({testing::accept_all("abcdb", "abcd0")});
+  const SearchTrees& trees = *f.trees;
+  const Reader read{*f.machine, *f.look};
+  const std::int32_t root = f.root();
+  const std::int32_t a = read.child(trees, root, 'a');
+  const std::int32_t ab = read.child(trees, a, 'b');
+  struct Case {
+    const char* name;
+    LookAheadBounds bounds;
+    std::size_t records;  // at most
+    std::vector<std::int32_t> covered;
+    std::vector<std::int32_t> not_covered;
+  };
+  const Case cases[] = {
+      {"one record", {.max_sets = 1}, 1, {}, {root, a, ab}},
+      // The records of what the roots reach without consuming come first:
+      // the one that allows everything, NEXT1's root, NEXT2's root and its
+      // b (b:0), INITIAL's root.
+      {"five records", {.max_sets = 5}, 5, {root}, {}},
+      // ab also because a reaches it without consuming (b:0).
+      {"roots and their children",
+       {.full_nodes = 0, .small_section = 0},
+       SIZE_MAX,
+       {root, a, ab},
+       {}},
+      {"roots alone",
+       {.full_nodes = 0, .small_section = 0, .covered_depth = 0},
+       SIZE_MAX,
+       {root},
+       {a, ab}},
+      {"small sections whole", {.full_nodes = 0, .small_section = 4}, SIZE_MAX, {root, a, ab}, {}},
+  };
+  const std::string characters = "abcd#";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookAhead bounded(f.language.lexicon, trees, *f.machine, '0', c.bounds);
+    ASSERT_TRUE(bounded.available());
+    EXPECT_LE(bounded.record_count(), c.records);
+    for (const std::int32_t n : c.covered) EXPECT_TRUE(bounded.covers(n)) << n;
+    for (const std::int32_t n : c.not_covered) EXPECT_FALSE(bounded.covers(n)) << n;
+    const Reader bounded_read{*f.machine, bounded};
+    for (std::int32_t n = 0; n < static_cast<std::int32_t>(trees.node_count()); ++n) {
+      if (!bounded.covers(n)) {
+        EXPECT_EQ(allowed_pairs(bounded_read, n).size(), 4u * 5u * 3u + 2u) << n;
+        continue;
+      }
+      for (const char next : characters) {
+        for (const char after : characters) {
+          if (f.look->allows(n, read(next), read(after))) {
+            EXPECT_TRUE(bounded.allows(n, read(next), read(after))) << n << next << after;
+          }
+        }
+      }
+    }
+  }
+  // Covered nodes of a section cut short keep their exact records.
+  const LookAhead roots(f.language.lexicon, trees, *f.machine, '0',
+                        {.full_nodes = 0, .small_section = 0, .covered_depth = 1});
+  EXPECT_EQ(allowed_pairs(read, a), allowed_pairs(Reader{*f.machine, roots}, a));
 }
 
 }  // namespace

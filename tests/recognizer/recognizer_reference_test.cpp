@@ -366,6 +366,46 @@ TEST(RecognizerReference, FastAndPlainSearchesAgreeToTheTrace) {
   EXPECT_GT(analysed, 150);
 }
 
+// Look-aheads cut short by their bounds (records coarsened, nodes left to
+// the search's own test) against the plain search: the same results and
+// messages, word for word.
+TEST(RecognizerReference, BoundedLookAheadsAgreeWithThePlainSearch) {
+  const LookAheadBounds bounds[] = {
+      {.max_sets = 3},
+      {.full_nodes = 0, .small_section = 0, .covered_depth = 0},
+      {.full_nodes = 0, .small_section = 6, .covered_depth = 1},
+  };
+  std::mt19937 random(20261225);
+  int analysed = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const Language language = random_language(random);
+    const RuleMachine machine(language.rules);
+    const SearchTrees trees = make_search_trees(language);
+    Recognizer plain(language);
+    plain.set_plain_search(true);
+    std::vector<LookAhead> look_aheads;
+    for (const LookAheadBounds& b : bounds) {
+      look_aheads.emplace_back(language.lexicon, trees, machine, language.rules.null_symbol, b);
+    }
+    for (int w = 0; w < 12; ++w) {
+      const std::string word = random_word(random);
+      SCOPED_TRACE("trial " + std::to_string(trial) + " word '" + word + "'");
+      testing::CapturedStream plain_err;
+      const RecognitionResults expected = plain.recognize(word, false, nullptr, plain_err.get());
+      for (std::size_t b = 0; b < look_aheads.size(); ++b) {
+        SCOPED_TRACE("bounds " + std::to_string(b));
+        Recognizer fast(language, machine, trees, look_aheads[b]);
+        testing::CapturedStream fast_err;
+        const RecognitionResults found = fast.recognize(word, false, nullptr, fast_err.get());
+        ASSERT_EQ(testing::dump_results(found), testing::dump_results(expected));
+        ASSERT_EQ(fast_err.contents(), plain_err.contents());
+      }
+      if (!expected.empty()) ++analysed;
+    }
+  }
+  EXPECT_GT(analysed, 50);
+}
+
 // A language and its image under a mapping of its letters, NULL and
 // BOUNDARY to characters of several bytes, read as UTF-8: the image's
 // analyses and trace are the original's under the mapping, word for word,
