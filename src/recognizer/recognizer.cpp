@@ -479,12 +479,14 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
   // A section without entries has no root.
   const std::int32_t root = trees_.root(section);
   bool pushed = false;
+  // With the look-ahead on, run_entries passed over the members it skips,
+  // which leaves only those that may be entered twice to be looked at here.
+  const bool may_cycle = !look_ahead_on_ || look_ahead_->may_cycle(section);
   if (root == NO_NODE) {
     notice(Notice{recognizer_message(803).number, section, 0, 0});
-  } else if ((!look_ahead_on_ || look_ahead_->may_cycle(section)) &&
-             is_cycle(section, from.input)) {
+  } else if (may_cycle && is_cycle(section, from.input)) {
     notice(Notice{recognizer_message(805).number, section, 0, 0});
-  } else if (!look_ahead_on_ || !is_dead_end(root, from.input)) {
+  } else if (!look_ahead_on_ || !may_cycle || !is_dead_end(root, from.input)) {
     pushed =
         push_frame(section, root, from.states, from.input, from.lexical_length, gloss_length, true);
   }
