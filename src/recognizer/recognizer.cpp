@@ -139,6 +139,8 @@ Recognizer::Recognizer(const Language& language, std::unique_ptr<const RuleMachi
                      : std::make_unique<const MoveLists>(trees_, machine_, null_surface_pairs_)),
       moves_(shared_moves != nullptr ? *shared_moves : *own_moves_) {
   pair_count_ = machine_.pair_count();
+  section_count_ = lexicon_.section_count();
+  alternation_count_ = lexicon_.alternation_count();
   const Symbol null_symbol = language.rules.null_symbol;
   const int null_code = null_symbol != 0 ? codes_.code_of(null_symbol) : -1;
   const bool has_null = null_code >= 0;
@@ -467,7 +469,7 @@ bool Recognizer::is_cycle(std::int32_t section, std::size_t input) const {
 
 [[gnu::always_inline]] inline bool Recognizer::enter_section(std::int32_t section,
                                                              std::size_t gloss_length) {
-  if (section < 0 || section >= lexicon_.section_count()) {
+  if (section < 0 || section >= section_count_) {
     notice(Notice{recognizer_message(802).number, 0, 0, 0});
     return false;
   }
@@ -801,7 +803,7 @@ std::int32_t Recognizer::context_of(std::size_t depth) {
 }
 
 [[gnu::always_inline]] inline bool Recognizer::run_entries(Frame& frame) {
-  const auto alternations = lexicon_.alternation_count();
+  const std::int32_t alternations = alternation_count_;
   while (frame.entry != NO_ENTRY) {
     const LexiconEntry& entry = lexicon_.entries[static_cast<std::size_t>(frame.entry)];
     if (entry.continuation >= 0 && entry.continuation < alternations) {

@@ -283,6 +283,9 @@ class Recognizer {
   RuleStates states_;
   const SearchTrees& trees_;
   int pair_count_ = 0;
+  // The lexicon's, which never change: counted once for the search's tests.
+  std::int32_t section_count_ = 0;
+  std::int32_t alternation_count_ = 0;
   // The NULL symbol's number, NO_LETTER (which no pair or letter has) when
   // it is not declared.
   static constexpr Letter NO_LETTER = 0xFFFF;
