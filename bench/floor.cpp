@@ -20,24 +20,70 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "changes/string_class.h"
 #include "common/file_handle.h"
 #include "common/file_opener.h"
+#include "driver/progress_marks.h"
 #include "output/record_writer.h"
+#include "recognizer/result_cache.h"
 #include "textin/text_control.h"
 #include "textin/word_reader.h"
 
 namespace {
 
-constexpr int DOTS_PER_LINE = 79;
 constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 struct Answer {
+  std::string form;
   std::vector<std::string> analyses;
   std::vector<std::string> decompositions;
+};
+
+// The answers by analysis form: open addressing over at most half-full
+// positions, each with the low half of the form's hash beside the answer's
+// number, so that a look-up costs a hash and about two cache lines, as the
+// program's own result cache does for a word it has met.
+class AnswerTable {
+ public:
+  void add(Answer answer) { answers_.push_back(std::move(answer)); }
+  // Makes the answers added so far findable; of a form added twice, the
+  // first answer counts.
+  void index() {
+    std::size_t positions = 2;
+    while (positions < 2 * answers_.size()) positions *= 2;
+    positions_.assign(positions, Position{0, NONE});
+    mask_ = positions - 1;
+    for (std::uint32_t a = 0; a < answers_.size(); ++a) {
+      const std::uint64_t hash = varno::form_hash(answers_[a].form);
+      Position& p = positions_[find_position(answers_[a].form, hash)];
+      if (p.answer == NONE) p = Position{static_cast<std::uint32_t>(hash), a};
+    }
+  }
+  // The answer for `form`, or nullptr.
+  Answer* find(std::string_view form) {
+    const Position p = positions_[find_position(form, varno::form_hash(form))];
+    return p.answer == NONE ? nullptr : &answers_[p.answer];
+  }
+
+ private:
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+  struct Position {
+    std::uint32_t hash;
+    std::uint32_t answer;
+  };
+  std::size_t find_position(std::string_view form, std::uint64_t hash) const {
+    const auto low = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Position p = positions_[at];
+      if (p.answer == NONE || (p.hash == low && answers_[p.answer].form == form)) return at;
+    }
+  }
+
+  std::vector<Answer> answers_;
+  std::vector<Position> positions_;
+  std::size_t mask_ = 0;
 };
 
 // The table never asks for a file name; a question would be a fault.
@@ -61,12 +107,11 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
 
 // False when a line does not have the shape described at the top. The file
 // is read whole, so that the table's load stays a small part of a run.
-bool read_answers(std::FILE* in, std::unordered_map<std::string, Answer>& answers) {
+bool read_answers(std::FILE* in, AnswerTable& answers) {
   std::string text;
   char block[1 << 16];
   std::size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
-  answers.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::string_view rest(text);
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -81,21 +126,16 @@ bool read_answers(std::FILE* in, std::unordered_map<std::string, Answer>& answer
       n = n * 10 + static_cast<std::size_t>(d - '0');
     }
     if (f.size() != 2 + 2 * n) return false;
-    Answer& a = answers[std::string(f[0])];
+    Answer a;
+    a.form = f[0];
     for (std::size_t i = 0; i < n; ++i) {
       a.analyses.emplace_back(f[2 + i]);
       a.decompositions.emplace_back(f[2 + n + i]);
     }
+    answers.add(std::move(a));
   }
+  answers.index();
   return true;
-}
-
-void write_failure(std::FILE* stream, const varno::WordRecord& record) {
-  std::fputs("AF: ", stream);
-  std::fputs(record.word.c_str(), stream);
-  std::fputs(" [", stream);
-  std::fputs(record.analysis_form.c_str(), stream);
-  std::fputs("]\n", stream);
 }
 
 }  // namespace
@@ -124,7 +164,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "varno_floor: cannot read %s\n", argv[1]);
     return 2;
   }
-  std::unordered_map<std::string, Answer> answers;
+  AnswerTable answers;
   {
     varno::FilePtr in = varno::open_for_reading(argv[2]);
     if (!in || !read_answers(in.get(), answers)) {
@@ -143,39 +183,31 @@ int main(int argc, char* argv[]) {
   const std::string marker = varno::ambiguity_marker_text(control);
   varno::WordReader reader(input.get(), control, {stderr, stdout, copy_failures});
   varno::WordRecord record;
-  int dots = 0;
+  varno::ProgressMarks progress;
   long missing = 0;
-  auto answer = answers.end();
   while (reader.next_word(record)) {
+    Answer* answer = nullptr;
     if (record.has_word()) {
       answer = answers.find(record.analysis_form);
-      if (answer != answers.end()) {
+      if (answer) {
         // Lent to the record for the write and taken back after it, so no
         // string is copied.
-        record.analyses.swap(answer->second.analyses);
-        record.decompositions.swap(answer->second.decompositions);
+        record.analyses.swap(answer->analyses);
+        record.decompositions.swap(answer->decompositions);
       } else {
         ++missing;
       }
       if (!record.analyses.empty()) {
-        if (dots == DOTS_PER_LINE) {
-          std::putc('\n', stderr);
-          dots = 0;
-        }
-        std::putc('.', stderr);
-        ++dots;
+        progress.analysed(stderr);
       } else {
-        if (dots != 0) std::putc('\n', stderr);
-        write_failure(stderr, record);
-        if (copy_failures) write_failure(stdout, record);
-        dots = 0;
+        progress.failed(stderr, record);
+        if (copy_failures) varno::write_failure(stdout, record);
       }
     }
     varno::write_record(record, output.get(), false, marker);
-    if (answer != answers.end()) {
-      record.analyses.swap(answer->second.analyses);
-      record.decompositions.swap(answer->second.decompositions);
-      answer = answers.end();
+    if (answer) {
+      record.analyses.swap(answer->analyses);
+      record.decompositions.swap(answer->decompositions);
     }
   }
   std::fflush(output.get());
