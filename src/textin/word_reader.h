@@ -245,17 +245,22 @@ class WordReader {
   template <bool U>
   void take_run(std::uint8_t mask, std::uint8_t want, std::string& text,
                 std::size_t most = static_cast<std::size_t>(-1)) {
+    // In locals: a member would be stored at every byte, as the class
+    // table's bytes might alias it.
     const std::size_t start = pos_;
     const std::size_t stop = len_ - pos_ > most ? pos_ + most : len_;
+    const unsigned char* const bytes = buffer_.get();
+    const std::uint8_t* const classes = char_class_.data();
+    std::size_t at = start;
     if constexpr (U) {
-      while (pos_ < stop && buffer_[pos_] < 0x80 && (char_class_[buffer_[pos_]] & mask) == want)
-        ++pos_;
-      if (pos_ - start >= 2) last_length_ = {1, 1};
-      if (pos_ - start == 1) last_length_ = {1, last_length_[0]};
+      while (at < stop && bytes[at] < 0x80 && (classes[bytes[at]] & mask) == want) ++at;
+      if (at - start >= 2) last_length_ = {1, 1};
+      if (at - start == 1) last_length_ = {1, last_length_[0]};
     } else {
-      while (pos_ < stop && (char_class_[buffer_[pos_]] & mask) == want) ++pos_;
+      while (at < stop && (classes[bytes[at]] & mask) == want) ++at;
     }
-    text.append(reinterpret_cast<const char*>(buffer_.get()) + start, pos_ - start);
+    pos_ = at;
+    text.append(reinterpret_cast<const char*>(bytes) + start, at - start);
   }
 
   std::FILE* in_;
