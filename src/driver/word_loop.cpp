@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <array>
+
 #include "changes/change.h"
 #include "common/file_opener.h"
 #include "common/stream_write.h"
@@ -69,30 +71,33 @@ const char* input_shown(const RunSettings& settings) {
   return settings.input_file == STANDARD_STREAM ? "standard input" : settings.input_file->c_str();
 }
 
+// The one-thread loop. Each word is analysed, then written out (its dot or
+// AF line, the analysis changes, its record) only after the next word has
+// been read, where reading writes nothing: the next word's place in the
+// result cache is then fetched from memory while this one is written. What
+// every stream receives, and its order, stays that of reading, analysing
+// and writing one word at a time: the recognizer's messages for a word come
+// after the previous word's output, and the word count after the last
+// record.
 void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile& output,
                               const WordLoopStreams& streams, ResultCache& cache) {
   RunSettings& settings = state.settings;
   std::FILE* log = settings.log_stream.get();
   const std::string marker = ambiguity_marker_text(state.text_control);
+  const bool read_ahead = reading_writes_nothing(state.text_control);
   const CompiledLanguage compiled(state.language);
   Recognizer recognizer(state.language, compiled.machine, compiled.trees, compiled.look_ahead,
                         compiled.moves);
-  WordReader reader(input, state.text_control,
-                    {streams.err, streams.out, streams.count_at_end, input_shown(settings)});
-  WordRecord record;
+  WordReader reader(
+      input, state.text_control,
+      {streams.err, streams.out, streams.count_at_end && !read_ahead, input_shown(settings)});
+  std::array<WordRecord, 2> records;
   RecognitionResults results;
   ChangeScratch scratch;
   ProgressMarks progress;
 
-  while (reader.next_word(record)) {
+  const auto write_out = [&](WordRecord& record) {
     if (record.has_word()) {
-      // The trace shows every search, so nothing comes from the cache then.
-      if (settings.trace || !cache.find(record.analysis_form, results)) {
-        recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
-        if (!settings.trace && !recognizer.last_call_wrote())
-          cache.store(record.analysis_form, results);
-      }
-      take_results(results, record);
       if (!record.analyses.empty()) {
         progress.analysed(streams.err);
       } else {
@@ -105,7 +110,36 @@ void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile&
         log = nullptr;
     }
     dtbout(record, output, settings.write_word_field, marker, streams.err);
+  };
+
+  WordRecord* pending = nullptr;  // analysed, not yet written out
+  for (std::size_t next = 0;; next ^= 1) {
+    if (pending && !read_ahead) {
+      write_out(*pending);
+      pending = nullptr;
+    }
+    WordRecord& record = records[next];
+    if (!reader.next_word(record)) break;
+    // The trace shows every search, so nothing comes from the cache then.
+    const bool cached = record.has_word() && !settings.trace;
+    std::uint64_t hash = 0;
+    if (cached) {
+      hash = cache.hash_of(record.analysis_form);
+      cache.prefetch(hash);
+    }
+    if (pending) write_out(*pending);
+    if (record.has_word()) {
+      if (!cached || !cache.find(record.analysis_form, hash, results)) {
+        recognizer.recognize(record.analysis_form, settings.trace, log, streams.err, results);
+        if (cached && !recognizer.last_call_wrote())
+          cache.store(record.analysis_form, hash, results);
+      }
+      take_results(results, record);
+    }
+    pending = &record;
   }
+  if (pending) write_out(*pending);
+  if (read_ahead && streams.count_at_end) reader.write_count();
 }
 
 int finish_files(RunSettings& settings, OutputFile& output, const WordLoopStreams& streams) {

@@ -75,9 +75,9 @@ std::size_t ResultCache::position_of_slot(std::size_t s) const {
   return at;
 }
 
-bool ResultCache::find(std::string_view form, RecognitionResults& results) {
+bool ResultCache::find(std::string_view form, std::uint64_t hash, RecognitionResults& results) {
   if (used_ == 0) return false;
-  const Position p = index_[position_of(form, hash_(form))];
+  const Position p = index_[position_of(form, hash)];
   if (p == EMPTY_POSITION) return false;
   const std::uint32_t s = p & slot_mask_;
   Slot& slot = slots_[s];
@@ -116,12 +116,12 @@ void ResultCache::erase_position(std::size_t position) {
 
 std::size_t ResultCache::long_bytes(std::size_t s) const { return heap_bytes(long_entries_[s]); }
 
-void ResultCache::store(std::string_view form, const RecognitionResults& results) {
+void ResultCache::store(std::string_view form, std::uint64_t hash,
+                        const RecognitionResults& results) {
   if (slots_.empty()) return;
   std::size_t bytes = form.size();
   for (const RecognitionResult& r : results) bytes += 4 + r.lexical_form.size() + r.gloss.size();
   if (bytes > MAX_ENTRY_BYTES) return;
-  const std::uint64_t hash = hash_(form);
   // While there is room, filing costs no eviction: every word is filed.
   const bool full = used_ == slots_.size() || (bytes > INLINE_BYTES && bytes_ + bytes > budget_);
   if (full && !seen_.empty() && !seen_.seen_before(hash)) return;

@@ -120,16 +120,34 @@ class ResultCache {
   explicit ResultCache(std::size_t capacity, Admission admission = Admission::SECOND_SIGHTING,
                        Hash hash = form_hash);
 
+  // The hash that find, store and prefetch take.
+  std::uint64_t hash_of(std::string_view form) const { return hash_(form); }
+
+  // Hints that `form` with this hash will be looked up soon, so that the
+  // memory the look-up reads is on its way meanwhile: the index's line, and
+  // the slot that its first position names. Changes nothing.
+  void prefetch(std::uint64_t hash) const {
+    if (index_.empty()) return;
+    const Position p = index_[hash & mask_];
+    if (p != EMPTY_POSITION) __builtin_prefetch(&slots_[p & slot_mask_]);
+  }
+
   // When `form` is filed: replaces the contents of `results` with its
   // results, in their order, and returns true. Otherwise returns false and
   // leaves `results` alone.
-  bool find(std::string_view form, RecognitionResults& results);
+  bool find(std::string_view form, std::uint64_t hash, RecognitionResults& results);
+  bool find(std::string_view form, RecognitionResults& results) {
+    return find(form, hash_of(form), results);
+  }
 
   // Files a copy of `results` under `form`, which must not be filed yet;
   // evicts an entry when the cache is full. Too large entries are not
   // filed, nor, with SECOND_SIGHTING and no free slot, a form not offered
   // before.
-  void store(std::string_view form, const RecognitionResults& results);
+  void store(std::string_view form, std::uint64_t hash, const RecognitionResults& results);
+  void store(std::string_view form, const RecognitionResults& results) {
+    store(form, hash_of(form), results);
+  }
 
   std::size_t size() const { return used_; }
   std::size_t hits() const { return hits_; }

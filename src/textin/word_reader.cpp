@@ -389,13 +389,17 @@ bool WordReader::next_word(WordRecord& record) {
   return true;
 }
 
+void WordReader::write_count() {
+  if (!count_written_)
+    std::fprintf(streams_.count, "\nINPUT: %ld word%s processed.\n", words_read_,
+                 words_read_ == 1 ? "" : "s");
+  count_written_ = true;
+}
+
 bool WordReader::cut_word(WordRecord& record) {
   record.clear();
   if (!(utf8_ ? read_word<true>(record) : read_word<false>(record))) {
-    if (streams_.count_at_end && !count_written_)
-      std::fprintf(streams_.count, "\nINPUT: %ld word%s processed.\n", words_read_,
-                   words_read_ == 1 ? "" : "s");
-    count_written_ = true;
+    if (streams_.count_at_end) write_count();
     return false;
   }
   if (record.has_word()) ++words_read_;

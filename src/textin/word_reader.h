@@ -86,6 +86,13 @@ class WordFinisher {
   std::string fold_scratch_;
 };
 
+// True when a reader under `control` writes nothing while it reads and
+// finishes words (only the count at the end): an 8-bit text has no invalid
+// bytes to report, and only text changes write notices.
+inline bool reading_writes_nothing(const TextControl& control) {
+  return control.encoding != Encoding::UTF8 && control.text_changes.empty();
+}
+
 // Where the reader writes: `count` receives the "\nINPUT: %d word%s
 // processed.\n" line at the end of the text when `count_at_end` is set (the
 // program sets it when standard output is not a terminal); `notices`
@@ -127,6 +134,11 @@ class WordReader {
 
   // The number of records handed out with a word.
   long words_read() const { return words_read_; }
+
+  // Writes the word count line to the count stream, unless it was written
+  // already: for a caller that reads ahead of what it writes, so it passes
+  // `count_at_end` false and writes the count after its last record.
+  void write_count();
 
  private:
   static constexpr int END = -1;

@@ -56,10 +56,11 @@ struct LoopRun {
   std::size_t hits = 0;
 };
 
-LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_entries) {
+LoopRun run_words(const TempDir& dir, const std::string& tag, std::size_t cache_entries,
+                  const std::string& control = "lang.ctl") {
   const std::string folder = dir.path().string() + "/";
   ProgramState state;
-  state.settings.control_file = folder + "lang.ctl";
+  state.settings.control_file = folder + control;
   state.settings.input_file = folder + "text.txt";
   state.settings.output_file = folder + tag + ".db";
   state.settings.log_file_name = folder + tag + ".log";
@@ -126,6 +127,45 @@ TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
     if (entries > 2) {
       EXPECT_GE(cached.hits, 8u);
     }
+  }
+}
+
+// Where reading writes nothing, the loop reads the next word before it
+// writes out the last one. A text change that never applies switches that
+// off and must change no byte: the recognizer's messages for a word still
+// come after the previous word's dot or AF line, and the count after all.
+TEST(WordLoop, ReadingAheadChangesNoByteOfTheRun) {
+  TempDir dir;
+  const std::string examples = std::string(VARNO_TEST_DIR) + "/../examples/";
+  const std::string folder = dir.path().string() + "/";
+  dir.write("lang.rul", testing::read_file(examples + "tiru.rul"));
+  dir.write("lang.lex", LEXICON);
+  // 9 forms words but is no letter of the alphabet: ERROR 800.
+  dir.write("ahead.tin", "\\format \\\n\\ambig %\n\\wfc 9\n");
+  dir.write("after.tin", "\\format \\\n\\ambig %\n\\wfc 9\n\\ch 'y' 'y'\n");
+  for (const char* tin : {"ahead", "after"})
+    dir.write(std::string(tin) + ".ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
+                                             "lang.lex\n\\textin " + folder + tin +
+                                             ".tin\n\\ach '+' '.'\n");
+  // Failures, ERROR 800 (q) and 803 (zo) words right after analysed ones,
+  // and a text that ends in a word without a line break.
+  dir.write("text.txt", "\\p kelu zo kelu 9ara zorba kelune zo. Siran 9ara\nne zo kelu");
+
+  for (const std::size_t entries : {RESULT_CACHE_ENTRIES, std::size_t{0}}) {
+    SCOPED_TRACE(entries);
+    const std::string tag = std::to_string(entries);
+    const LoopRun ahead = run_words(dir, "ahead" + tag, entries, "ahead.ctl");
+    const LoopRun after = run_words(dir, "after" + tag, entries, "after.ctl");
+    ASSERT_EQ(ahead.status, 0);
+    EXPECT_GE(count(ahead.err, "ERROR 803"), 3u);
+    EXPECT_EQ(count(ahead.err, "ERROR 800"), 2u);
+    EXPECT_EQ(count(ahead.log, "AF: 9ara [9ara]\n"), 2u);
+    EXPECT_NE(ahead.err.find("processed"), std::string::npos);
+    EXPECT_EQ(count(ahead.out, "AF: zorba [zorba]\n"), 1u);
+    EXPECT_EQ(ahead.database, after.database);
+    EXPECT_EQ(ahead.out, after.out);
+    EXPECT_EQ(ahead.err, after.err);
+    EXPECT_EQ(ahead.log, after.log);
   }
 }
 
