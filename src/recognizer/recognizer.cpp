@@ -239,13 +239,16 @@ void Recognizer::append_lexical_text(std::string& out, std::size_t length, bool 
   // Room for the longest text is made first, so that each character costs
   // a copy of its bytes; what is left over is cut off after.
   const std::size_t start = out.size();
-  const bool bytes = codes_.encoding() == Encoding::BYTES;
-  out.resize(start + (bytes ? length : 4 * length));
-  char* to = out.data() + start;
+  out.resize(start + (codes_.encoding() == Encoding::BYTES ? length : 4 * length));
+  const char* end =
+      write_lexical_text(out.data() + start, length, with_nulls ? NO_LETTER : null_code_);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* Recognizer::write_lexical_text(char* to, std::size_t length, Letter skipped) const {
   const Letter* from = lexical_.data();
-  const Letter skipped = with_nulls ? NO_LETTER : null_code_;
   const SymbolCodes::Text* texts = codes_.texts();
-  if (bytes) {
+  if (codes_.encoding() == Encoding::BYTES) {
     for (std::size_t at = 0; at < length; ++at) {
       const Letter c = from[at];
       if (c != skipped) *to++ = texts[c].bytes[0];
@@ -258,7 +261,14 @@ void Recognizer::append_lexical_text(std::string& out, std::size_t length, bool 
       to += texts[c].length;
     }
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  return to;
+}
+
+std::string_view Recognizer::lexical_form(std::size_t length) {
+  const std::size_t room = codes_.encoding() == Encoding::BYTES ? length : 4 * length;
+  if (form_.size() < room) form_.resize(2 * room);
+  const char* end = write_lexical_text(form_.data(), length, null_code_);
+  return std::string_view(form_.data(), static_cast<std::size_t>(end - form_.data()));
 }
 
 [[gnu::always_inline]] inline std::int32_t Recognizer::step_pair(std::int32_t states, int k) {
@@ -508,9 +518,7 @@ void Recognizer::record(std::size_t lexical_length, std::size_t gloss_length) {
     append_lexical_text(lexical_text_, lexical_length, true);
     trace_result(log_, err_, lexical_text_, gloss);
   }
-  form_.clear();
-  append_lexical_text(form_, lexical_length, false);
-  add_analysis(form_, gloss);
+  add_analysis(lexical_form(lexical_length), gloss);
 }
 
 void Recognizer::add_analysis(std::string_view lexical_form, std::string_view gloss) {

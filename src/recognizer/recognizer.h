@@ -262,9 +262,15 @@ class Recognizer {
     if (position >= lexical_.size()) lexical_.resize(2 * position + 16);
     lexical_[position] = lexical;
   }
+  // The text of the lexical characters from 0 to `length` without their
+  // NULL symbols, valid until the next call.
+  std::string_view lexical_form(std::size_t length);
   // Appends the text of the lexical characters from 0 to `length`, their
   // NULL symbols too when `with_nulls`.
   void append_lexical_text(std::string& out, std::size_t length, bool with_nulls) const;
+  // Writes that text, without the characters `skipped`, at `to`, which has
+  // room for four bytes a character; returns the end of what it wrote.
+  char* write_lexical_text(char* to, std::size_t length, Letter skipped) const;
   // ERROR 800 about the character of `word` at byte `at`, of `length` bytes.
   void report_outside_alphabet(std::string_view word, std::size_t at, std::size_t length,
                                std::FILE* log, std::FILE* err) const;
@@ -349,7 +355,7 @@ class Recognizer {
   // each result's hash.
   std::vector<std::uint32_t> result_slots_;
   std::vector<std::size_t> result_hashes_;
-  std::string form_;  // scratch: a lexical form without NULL symbols
+  std::string form_;  // the room of lexical_form(), which only grows
   std::string replay_form_;
   std::string replay_gloss_;
   // The memory of one word. found_log_ lists, for the remembered frames on
