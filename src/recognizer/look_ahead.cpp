@@ -32,13 +32,15 @@ struct Move {
 // standing for the characters 64 w + c modulo its size) after the first
 // character of `move` to the pair bits `pairs`.
 template <std::size_t WORDS>
-void add_pairs(std::uint64_t* pairs, const std::array<std::uint64_t, WORDS>& follow, Move move) {
+[[gnu::always_inline]] inline void add_pairs(std::uint64_t* pairs,
+                                             const std::array<std::uint64_t, WORDS>& follow,
+                                             Move move) {
   constexpr unsigned PAIR_WORDS = LookAhead::PAIR_BITS / 64;
+  const unsigned first_word = move.rotation >> 6;
+  const unsigned bit = move.rotation & 63u;
   for (std::size_t w = 0; w < WORDS; ++w) {
     const std::uint64_t bits = move.loud ? ~std::uint64_t{0} : follow[w];
-    const unsigned to = (move.rotation + 64u * static_cast<unsigned>(w)) % LookAhead::PAIR_BITS;
-    const unsigned word = to >> 6;
-    const unsigned bit = to & 63u;
+    const unsigned word = (first_word + static_cast<unsigned>(w)) % PAIR_WORDS;
     pairs[word] |= bits << bit;
     if (bit != 0) pairs[(word + 1) % PAIR_WORDS] |= bits >> (64 - bit);
   }
@@ -255,20 +257,32 @@ class LookAhead::Builder {
     }
   }
 
-  // What the entries' lists need, read once in file order: entries are
-  // large, and the nodes reach them in no order.
+  // What the entries' lists need, read once in file order when every node
+  // gets a record: entries are large, and the nodes reach them in no
+  // order. With a few nodes, reading the few entries they reach costs less.
   void read_entries() {
-    const std::size_t count = lexicon_.entries.size();
-    next_entry_.resize(count);
-    continuation_.resize(count);
-    for (std::size_t e = 0; e < count; ++e) {
-      next_entry_[e] = lexicon_.entries[e].next_same_form;
-      continuation_[e] = lexicon_.entries[e].continuation;
+    if (small_section_ == SIZE_MAX) {
+      const std::size_t count = lexicon_.entries.size();
+      next_entry_.resize(count);
+      continuation_.resize(count);
+      for (std::size_t e = 0; e < count; ++e) {
+        next_entry_[e] = lexicon_.entries[e].next_same_form;
+        continuation_[e] = lexicon_.entries[e].continuation;
+      }
     }
     alternation_done_.assign(static_cast<std::size_t>(lexicon_.alternation_count()), 0);
     alternation_characters_.resize(alternation_done_.size());
     alternation_pairs_.resize(alternation_done_.size());
     alternation_loud_.assign(alternation_done_.size(), 0);
+  }
+
+  std::int32_t next_entry(std::int32_t e) const {
+    const auto at = static_cast<std::size_t>(e);
+    return next_entry_.empty() ? lexicon_.entries[at].next_same_form : next_entry_[at];
+  }
+  std::int32_t continuation(std::int32_t e) const {
+    const auto at = static_cast<std::size_t>(e);
+    return continuation_.empty() ? lexicon_.entries[at].continuation : continuation_[at];
   }
 
   // The member sections of alternation `to` that have a root; `to_missing`
@@ -307,9 +321,8 @@ class LookAhead::Builder {
           const SearchTrees::Letter letter = trees_.letter_of(m);
           if (letter < symbols_ && zero_letter_[letter] != 0) stack.push_back(m);
         }
-        for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY;
-             e = next_entry_[static_cast<std::size_t>(e)]) {
-          const std::int32_t to = continuation_[static_cast<std::size_t>(e)];
+        for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY; e = next_entry(e)) {
+          const std::int32_t to = continuation(e);
           if (!is_alternation(to)) continue;
           for_each_member(
               to, [&](std::int32_t member, std::int32_t) { section_edges_.push_back(member); },
@@ -436,9 +449,8 @@ class LookAhead::Builder {
         loud = loud || loud_letter_[letter] != 0 || loud_[static_cast<std::size_t>(m)] != 0;
       }
     }
-    for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY;
-         e = next_entry_[static_cast<std::size_t>(e)]) {
-      const std::int32_t to = continuation_[static_cast<std::size_t>(e)];
+    for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY; e = next_entry(e)) {
+      const std::int32_t to = continuation(e);
       if (!is_alternation(to)) {
         add_character(set, symbols_);
         continue;
@@ -470,9 +482,8 @@ class LookAhead::Builder {
         for (std::size_t w = 0; w < PAIR_WORDS; ++w) pairs[w] |= below.words[CHARACTER_WORDS + w];
       }
     }
-    for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY;
-         e = next_entry_[static_cast<std::size_t>(e)]) {
-      const std::int32_t to = continuation_[static_cast<std::size_t>(e)];
+    for (std::int32_t e = trees_.node(n).entry; e != NO_ENTRY; e = next_entry(e)) {
+      const std::int32_t to = continuation(e);
       if (!is_alternation(to)) continue;
       if (alternation_done_[static_cast<std::size_t>(to)] != 2) find_alternation_pairs(to);
       const auto& more = alternation_pairs_[static_cast<std::size_t>(to)];
