@@ -87,17 +87,22 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
-  TempDir dir;
+// The example's rules and LEXICON with the text control `text_control`,
+// as NAME.ctl (with NAME.tin); `changes` are the control file's last fields.
+void write_language(const TempDir& dir, const std::string& name, const std::string& text_control,
+                    const std::string& changes) {
   const std::string examples = std::string(VARNO_TEST_DIR) + "/../examples/";
   const std::string folder = dir.path().string() + "/";
   dir.write("lang.rul", testing::read_file(examples + "tiru.rul"));
   dir.write("lang.lex", LEXICON);
-  dir.write("lang.tin", TEXT_CONTROL);
-  dir.write("lang.ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
-                            "lang.lex\n\\textin " + folder +
-                            "lang.tin\n\\ach '+' '.'\n"
-                            "\\dch '+' '-'\n");
+  dir.write(name + ".tin", text_control);
+  dir.write(name + ".ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
+                               "lang.lex\n\\textin " + folder + name + ".tin\n" + changes);
+}
+
+TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
+  TempDir dir;
+  write_language(dir, "lang", TEXT_CONTROL, "\\ach '+' '.'\n\\dch '+' '-'\n");
   dir.write("text.txt", TEXT);
 
   const LoopRun plain = run_words(dir, "plain", 0);
@@ -136,18 +141,11 @@ TEST(WordLoop, CachedResultsChangeNoByteOfTheRun) {
 // come after the previous word's dot or AF line, and the count after all.
 TEST(WordLoop, ReadingAheadChangesNoByteOfTheRun) {
   TempDir dir;
-  const std::string examples = std::string(VARNO_TEST_DIR) + "/../examples/";
-  const std::string folder = dir.path().string() + "/";
-  dir.write("lang.rul", testing::read_file(examples + "tiru.rul"));
-  dir.write("lang.lex", LEXICON);
   // 9 forms words but is no letter of the alphabet: ERROR 800.
-  dir.write("ahead.tin", "\\format \\\n\\ambig %\n\\wfc 9\n");
-  dir.write("after.tin", "\\format \\\n\\ambig %\n\\wfc 9\n\\ch 'y' 'y'\n");
-  for (const char* tin : {"ahead", "after"})
-    dir.write(std::string(tin) + ".ctl", "\\rules " + folder + "lang.rul\n\\lexicon " + folder +
-                                             "lang.lex\n\\textin " + folder + tin +
-                                             ".tin\n\\ach '+' '.'\n");
-  // Failures, ERROR 800 (q) and 803 (zo) words right after analysed ones,
+  write_language(dir, "ahead", "\\format \\\n\\ambig %\n\\wfc 9\n", "\\ach '+' '.'\n");
+  write_language(dir, "after", "\\format \\\n\\ambig %\n\\wfc 9\n\\ch 'y' 'y'\n",
+                 "\\ach '+' '.'\n");
+  // Failures, ERROR 800 (9) and 803 (zo) words right after analysed ones,
   // and a text that ends in a word without a line break.
   dir.write("text.txt", "\\p kelu zo kelu 9ara zorba kelune zo. Siran 9ara\nne zo kelu");
 
