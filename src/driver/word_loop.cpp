@@ -125,7 +125,8 @@ void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile&
     std::uint64_t hash = 0;
     if (cached) {
       hash = cache.hash_of(record.analysis_form);
-      cache.prefetch(hash);
+      // Only a word written out before the look-up gives the fetch time.
+      if (pending) cache.prefetch(hash);
     }
     if (pending) write_out(*pending);
     if (record.has_word()) {
