@@ -27,6 +27,15 @@ void take_results(RecognitionResults& results, WordRecord& record) {
   }
 }
 
+void give_back_results(WordRecord& record, RecognitionResults& results) {
+  const std::size_t n = record.analyses.size();
+  if (results.size() < n) results.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    results[i].gloss.swap(record.analyses[i]);
+    results[i].lexical_form.swap(record.decompositions[i]);
+  }
+}
+
 void apply_result_changes(WordRecord& record, const RunSettings& settings, ChangeScratch& scratch,
                           std::FILE* notices) {
   change_all(record.analyses, settings.analysis_changes, settings.encoding, scratch, notices);

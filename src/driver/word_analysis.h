@@ -18,6 +18,12 @@ namespace varno {
 // forms into its decompositions, in order.
 void take_results(RecognitionResults& results, WordRecord& record);
 
+// The other way, once the record is written: its analyses and
+// decompositions go back into `results`, so that their storage holds the
+// next word's results (a result cache fills them by assignment) and the
+// record's clearing frees nothing. What `results` held is lost.
+void give_back_results(WordRecord& record, RecognitionResults& results);
+
 // Rewrites every analysis with the analysis changes and every decomposition
 // with the decomposition changes of `settings`; a string may grow to at most
 // twice its length. Notices go to `notices`.

@@ -110,6 +110,7 @@ void process_words_one_thread(ProgramState& state, std::FILE* input, OutputFile&
         log = nullptr;
     }
     dtbout(record, output, settings.write_word_field, marker, streams.err);
+    give_back_results(record, results);
   };
 
   WordRecord* pending = nullptr;  // analysed, not yet written out

@@ -7,12 +7,6 @@ namespace varno {
 
 namespace {
 
-// The storage a string holds on the heap: none while it fits in the string
-// itself.
-std::size_t heap_bytes(const std::string& s) {
-  return s.capacity() > std::string().capacity() ? s.capacity() : 0;
-}
-
 // Each string is led by its length in two bytes, low byte first.
 char* put_with_length(char* to, std::string_view text) {
   *to++ = static_cast<char>(text.size() & 0xffu);
@@ -33,9 +27,7 @@ void write_entry(char* to, std::string_view form, const RecognitionResults& resu
 }  // namespace
 
 ResultCache::ResultCache(std::size_t capacity, Admission admission, Hash hash)
-    : hash_(hash),
-      slots_(std::min(capacity, MAX_CAPACITY)),
-      long_entries_(std::min(capacity, MAX_CAPACITY)) {
+    : hash_(hash), slots_(std::min(capacity, MAX_CAPACITY)) {
   capacity = slots_.size();
   if (capacity == 0) return;
   while ((std::size_t{1} << slot_bits_) < capacity) ++slot_bits_;
@@ -114,8 +106,6 @@ void ResultCache::erase_position(std::size_t position) {
   }
 }
 
-std::size_t ResultCache::long_bytes(std::size_t s) const { return heap_bytes(long_entries_[s]); }
-
 void ResultCache::store(std::string_view form, std::uint64_t hash,
                         const RecognitionResults& results) {
   if (slots_.empty()) return;
@@ -139,16 +129,21 @@ void ResultCache::store(std::string_view form, std::uint64_t hash,
   } else {
     ++used_;
   }
-  std::string& long_entry = long_entries_[number];
-  bytes_ -= heap_bytes(long_entry);
   if (bytes <= INLINE_BYTES) {
-    std::string().swap(long_entry);
+    bytes_ -= slot.long_capacity;
+    slot.long_entry.reset();
+    slot.long_capacity = 0;
     write_entry(slot.bytes, form, results);
   } else {
-    long_entry.reserve(bytes);  // exactly, so that the budget holds entries, not spare room
-    long_entry.resize(bytes);
-    write_entry(long_entry.data(), form, results);
-    bytes_ += heap_bytes(long_entry);
+    // A block that holds the entry is kept; otherwise one of exactly its
+    // size, so that the budget holds entries, not spare room.
+    if (slot.long_capacity < bytes) {
+      bytes_ -= slot.long_capacity;
+      slot.long_entry = std::make_unique_for_overwrite<char[]>(bytes);
+      slot.long_capacity = static_cast<std::uint16_t>(bytes);
+      bytes_ += bytes;
+    }
+    write_entry(slot.long_entry.get(), form, results);
   }
   slot.hash = static_cast<std::uint32_t>(hash);
   slot.length = static_cast<std::uint16_t>(bytes);
@@ -167,14 +162,15 @@ void ResultCache::evict_over_budget(std::size_t kept) {
     Slot& victim = slots_[hand_];
     const std::size_t at = hand_;
     advance_hand();
-    if (!victim.filled || at == kept || long_bytes(at) == 0) continue;
+    if (!victim.filled || at == kept || victim.long_capacity == 0) continue;
     if (victim.used) {
       victim.used = false;
       continue;
     }
     erase_position(position_of_slot(at));
-    bytes_ -= long_bytes(at);
-    std::string().swap(long_entries_[at]);
+    bytes_ -= victim.long_capacity;
+    victim.long_entry.reset();
+    victim.long_capacity = 0;
     victim.filled = false;
     --used_;
   }

@@ -11,12 +11,12 @@
 // lines: the open-addressed index holds each entry's hash beside its slot
 // number, so a probe reads the slot only when the hashes agree, and a slot
 // is one cache line that holds its entry whole when it fits (most words'
-// do). Longer entries live in a string of their own; while those strings'
+// do). Longer entries live in a block of their own that the slot points to; while those strings'
 // storage exceeds its budget (AVERAGE_ENTRY_BYTES an entry of the capacity,
 // and room for two of the longest) the hand evicts long entries, releasing
 // their storage, so the memory stays bounded by the capacity whatever the
-// words. A long entry's string keeps its storage when a long entry replaces
-// it, so a warm cache allocates little.
+// words. A long entry's block is kept when a long entry that fits in it
+// replaces it, so a warm cache allocates little.
 //
 // Most words of a text are met once, and filing each of them would cost
 // more than the repeats save (and push the repeats out), so by default a
@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,15 +167,18 @@ class ResultCache {
  private:
   static constexpr std::size_t SLOT_BYTES = 64;
 
-  // One cache line: the entry's facts, then the entry itself when it fits.
+  // One cache line: the entry's facts, then the entry itself when it fits,
+  // or else where it is.
   struct alignas(SLOT_BYTES) Slot {
     std::uint32_t hash = 0;  // the low half of the form's hash: its home in the index
     std::uint16_t length = 0;
     std::uint16_t form_length = 0;
     std::uint16_t result_count = 0;
+    std::uint16_t long_capacity = 0;  // the size of long_entry, 0 without one
     bool filled = false;
-    bool used = false;  // found since the clock hand last passed
-    char bytes[SLOT_BYTES - 12];
+    bool used = false;                   // found since the clock hand last passed
+    std::unique_ptr<char[]> long_entry;  // the entry when it is longer than INLINE_BYTES
+    char bytes[SLOT_BYTES - 24];
   };
   static constexpr std::size_t INLINE_BYTES = sizeof(Slot::bytes);
   static_assert(sizeof(Slot) == SLOT_BYTES);
@@ -190,7 +194,7 @@ class ResultCache {
   }
 
   const char* entry_of(std::uint32_t s) const {
-    return slots_[s].length <= INLINE_BYTES ? slots_[s].bytes : long_entries_[s].data();
+    return slots_[s].length <= INLINE_BYTES ? slots_[s].bytes : slots_[s].long_entry.get();
   }
   // The index position holding `form`, or the empty position where it would go.
   std::size_t position_of(std::string_view form, std::uint64_t hash) const;
@@ -199,16 +203,12 @@ class ResultCache {
   void erase_position(std::size_t position);
   // Moves the clock hand on by one slot.
   void advance_hand() { hand_ = (hand_ + 1) % slots_.size(); }
-  // The heap storage of slot s's long entry.
-  std::size_t long_bytes(std::size_t s) const;
   // Evicts long entries other than slots_[kept] until their storage is
   // within the budget.
   void evict_over_budget(std::size_t kept);
 
   Hash hash_;
   std::vector<Slot> slots_;
-  // The entries too long for their slot, by slot number; empty otherwise.
-  std::vector<std::string> long_entries_;
   // Open addressing with linear probing.
   std::vector<Position> index_;
   std::size_t mask_ = 0;
@@ -218,7 +218,7 @@ class ResultCache {
   std::size_t hand_ = 0;
   std::size_t used_ = 0;
   std::size_t hits_ = 0;
-  std::size_t bytes_ = 0;  // the heap storage of long_entries_
+  std::size_t bytes_ = 0;  // the heap storage of the long entries
   std::size_t budget_ = 0;
 };
 
