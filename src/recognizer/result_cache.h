@@ -11,11 +11,11 @@
 // lines: the open-addressed index holds each entry's hash beside its slot
 // number, so a probe reads the slot only when the hashes agree, and a slot
 // is one cache line that holds its entry whole when it fits (most words'
-// do). Longer entries live in a block of their own that the slot points to; while those strings'
-// storage exceeds its budget (AVERAGE_ENTRY_BYTES an entry of the capacity,
-// and room for two of the longest) the hand evicts long entries, releasing
-// their storage, so the memory stays bounded by the capacity whatever the
-// words. A long entry's block is kept when a long entry that fits in it
+// do). Longer entries live in a block of their own that the slot holds;
+// while those blocks exceed their budget (AVERAGE_ENTRY_BYTES an entry of
+// the capacity, and room for two of the longest) the hand evicts long
+// entries, releasing their blocks, so the memory stays bounded by the
+// capacity whatever the words. A long entry's block is kept when a long entry that fits in it
 // replaces it, so a warm cache allocates little.
 //
 // Most words of a text are met once, and filing each of them would cost
