@@ -1,7 +1,6 @@
 #include "driver/shared_result_cache.h"
 
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <new>
 
@@ -31,7 +30,7 @@ SharedResultCache::Filer::Filer(SharedResultCache& cache)
     : cache_(cache), seen_((cache.mask_ + 1) / 4) {}
 
 std::size_t SharedResultCache::hash_of(std::string_view form) {
-  return std::hash<std::string_view>{}(form);
+  return form_hash(form);
 }
 
 std::byte* SharedResultCache::new_block() {
