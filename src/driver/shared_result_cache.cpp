@@ -29,9 +29,7 @@ SharedResultCache::SharedResultCache(std::size_t capacity)
 SharedResultCache::Filer::Filer(SharedResultCache& cache)
     : cache_(cache), seen_((cache.mask_ + 1) / 4) {}
 
-std::size_t SharedResultCache::hash_of(std::string_view form) {
-  return form_hash(form);
-}
+std::size_t SharedResultCache::hash_of(std::string_view form) { return form_hash(form); }
 
 std::byte* SharedResultCache::new_block() {
   const std::lock_guard lock(blocks_mutex_);
