@@ -24,7 +24,10 @@ std::int32_t LetterTree::find(SymbolView path) const {
 }
 
 std::int32_t LetterTree::make_path(SymbolView form, int limit) {
-  if (nodes_.empty()) nodes_.emplace_back();
+  if (nodes_.empty()) {
+    nodes_.emplace_back();
+    room_.assign(1, 0);
+  }
   std::int32_t node = ROOT;
   const std::size_t count = limit > 0 ? std::min(form.size(), static_cast<std::size_t>(limit)) : 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -150,7 +153,6 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
       for (std::size_t n = level_begin; n < level_end; ++n) {
         LetterNode& above = nodes_[n];
         above.first = first;
-        above.capacity = above.count;
         first += above.count;
       }
       level_begin = level_end;
@@ -192,7 +194,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
         if (r.at == r.end) {
           ends[static_cast<std::size_t>(r.form)] = node;
         } else {
-          parent.count = parent.capacity = 1;
+          parent.count = 1;
           nodes_.emplace_back();
           letters_.push_back(text[r.at]);
           next_group[next_forms++] = Reach{r.at + 1, r.end, r.fresh, r.form, ROOT};
@@ -221,7 +223,7 @@ std::vector<std::int32_t> LetterTree::make_paths(std::span<const SymbolView> for
         }
         ++fill[static_cast<std::size_t>(bucket)];
       }
-      parent.count = parent.capacity = distinct;
+      parent.count = distinct;
       // fill[b] becomes where the next form of part b goes in next_group.
       for (std::size_t b = 0; b < static_cast<std::size_t>(distinct); ++b) {
         const std::int32_t size = fill[b];
@@ -260,7 +262,8 @@ std::int32_t LetterTree::add_child(std::int32_t parent, Symbol letter) {
   const auto made = static_cast<std::int32_t>(nodes_.size());
   {
     LetterNode& p = nodes_[parent];
-    if (p.count == p.capacity) {
+    std::int32_t& room = room_[static_cast<std::size_t>(parent)];
+    if (p.count == room) {
       const std::int32_t capacity = p.count == 0 ? 1 : 2 * p.count;
       const auto moved_to = static_cast<std::int32_t>(slots_.size());
       slots_.resize(slots_.size() + capacity, NO_NODE);
@@ -268,13 +271,14 @@ std::int32_t LetterTree::add_child(std::int32_t parent, Symbol letter) {
       std::copy_n(slots_.begin() + p.first, p.count, slots_.begin() + moved_to);
       std::copy_n(letters_.begin() + p.first, p.count, letters_.begin() + moved_to);
       p.first = moved_to;
-      p.capacity = capacity;
+      room = capacity;
     }
     slots_[p.first + p.count] = made;
     letters_[p.first + p.count] = letter;
     ++p.count;
   }
   nodes_.emplace_back();  // may move the nodes: `p` is not used after this
+  room_.push_back(0);
   return made;
 }
 
@@ -282,6 +286,8 @@ void LetterTree::untrim() {
   // In a trimmed tree slot s holds node s; spelling that out lets runs move again.
   slots_.resize(nodes_.size());
   std::iota(slots_.begin(), slots_.end(), 0);
+  room_.resize(nodes_.size());
+  for (std::size_t n = 0; n < nodes_.size(); ++n) room_[n] = nodes_[n].count;
   trimmed_ = false;
 }
 
@@ -305,13 +311,14 @@ void LetterTree::trim() {
   std::int32_t next = 1;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const LetterNode& old = nodes_[static_cast<std::size_t>(order[i])];
-    renumbered[i] = LetterNode{next, old.count, old.count, old.item};
+    renumbered[i] = LetterNode{next, old.count, old.item};
     std::copy_n(letters_.begin() + old.first, old.count, letters.begin() + next);
     next += old.count;
   }
   nodes_ = std::move(renumbered);
   letters_ = std::move(letters);
   std::vector<std::int32_t>().swap(slots_);
+  std::vector<std::int32_t>().swap(room_);
   trimmed_ = true;
 }
 

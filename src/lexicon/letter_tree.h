@@ -40,10 +40,11 @@ inline constexpr std::int32_t NO_ITEM = -1;
 // A node's children are slots first..first+count-1: slots_[s] is the child
 // and letters_[s] its letter. A trimmed tree has its nodes in breadth-first
 // order, where slot s holds node s, so a child is found without slots_.
+// The room reserved at `first` is kept beside the nodes while the tree
+// grows: a trimmed tree, which a large lexicon keeps, has none to spare.
 struct LetterNode {
   std::int32_t first = 0;
   std::int32_t count = 0;
-  std::int32_t capacity = 0;  // room reserved at `first`
   std::int32_t item = NO_ITEM;
 };
 
@@ -109,6 +110,7 @@ class LetterTree {
   std::vector<LetterNode> nodes_;
   SymbolString letters_;             // child letters, a run per node in child order
   std::vector<std::int32_t> slots_;  // child indices, beside letters_; unused when trimmed_
+  std::vector<std::int32_t> room_;   // by node, the slots reserved at first; unused when trimmed_
   bool trimmed_ = false;
 };
 

@@ -186,8 +186,11 @@ class LexiconLoader {
     std::vector<std::size_t> lengths;
   };
   std::vector<SectionForms> section_forms_;
-  // The letters of each entry of `read`, in its order, into `forms`.
-  void view_forms(SectionForms& read, std::vector<SymbolView>& forms) const;
+  // The letters of each entry of `read`, in its order, into `forms`; an
+  // 8-bit run's are widened into `widened`, which one section after another
+  // reuses, so that only the largest section's letters take fresh memory.
+  void view_forms(SectionForms& read, SymbolString& widened,
+                  std::vector<SymbolView>& forms) const;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
@@ -252,10 +255,11 @@ bool LexiconLoader::load(const std::string& file_name) {
   // A tree made at once from all of its forms costs a fraction of one grown
   // form by form and trimmed afterwards.
   std::vector<SymbolView> forms;
+  SymbolString widened;
   for (std::size_t section = 0; section < section_forms_.size(); ++section) {
     SectionForms& read = section_forms_[section];
     if (read.entries.empty()) continue;
-    view_forms(read, forms);
+    view_forms(read, widened, forms);
     file_entries(lexicon_, static_cast<std::int32_t>(section), read.entries, forms);
     read = SectionForms{};
   }
@@ -343,20 +347,20 @@ std::optional<BlockEnd> LexiconLoader::read_lexicon_section() {
   }
 }
 
-void LexiconLoader::view_forms(SectionForms& read, std::vector<SymbolView>& forms) const {
+void LexiconLoader::view_forms(SectionForms& read, SymbolString& widened,
+                               std::vector<SymbolView>& forms) const {
   forms.clear();
   forms.reserve(read.entries.size());
   if (rules_.encoding == Encoding::BYTES) {
     // Widened into room sized once: a byte is one letter.
     std::size_t total = 0;
     for (const std::int32_t e : read.entries) total += lexicon_.entries[e].form.size();
-    read.letters.assign(total, 0);
+    widened.assign(total, 0);
     std::size_t at = 0;
     for (const std::int32_t e : read.entries) {
       const std::size_t from = at;
-      for (const char c : lexicon_.entries[e].form)
-        read.letters[at++] = static_cast<unsigned char>(c);
-      forms.emplace_back(read.letters.data() + from, at - from);
+      for (const char c : lexicon_.entries[e].form) widened[at++] = static_cast<unsigned char>(c);
+      forms.emplace_back(widened.data() + from, at - from);
     }
     return;
   }
