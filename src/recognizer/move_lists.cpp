@@ -29,29 +29,12 @@ MoveLists::MoveLists(const SearchTrees& trees, const RuleMachine& machine,
     null_surface_bits |= bit;
     if (by_places) places_of_bit[std::countr_zero(bit)] |= std::uint64_t{1} << i;
   }
-  // The places of the pairs whose lexical side is among a node's letters.
-  const auto places_of = [&](std::uint64_t letters) {
-    std::uint64_t places = 0;
-    for (std::uint64_t rest = letters & null_surface_bits; rest != 0; rest &= rest - 1) {
-      places |= places_of_bit[std::countr_zero(rest)];
-    }
-    return places;
-  };
   const std::size_t nodes = trees.node_count();
-  // Room for every candidate, reserved and so never touched past the moves
-  // made: grown by doubling, the list's copies cost a large lexicon's
-  // start-up more fresh pages than the list itself.
-  std::size_t candidates = 0;
-  for (std::size_t n = 0; n < nodes && candidates <= max_moves; ++n) {
-    const std::uint64_t letters = trees.node(static_cast<std::int32_t>(n)).letter_bits;
-    if ((letters & null_surface_bits) == 0) continue;
-    if (!by_places) {
-      candidates += count;
-      continue;
-    }
-    candidates += static_cast<std::size_t>(std::popcount(places_of(letters)));
-  }
-  moves_.reserve(std::min(candidates, max_moves + count + 1));
+  // Room for as many moves as can be made before the bound stops them,
+  // reserved and so never touched past the moves made: grown by doubling,
+  // the list's copies cost a large lexicon's start-up more fresh pages than
+  // the list itself, and a pass to count the moves costs more than those.
+  moves_.reserve(std::min(nodes * count, max_moves + count + 1));
   start_.assign(nodes + 1, 0);
   const auto add = [&](std::int32_t node, std::uint64_t bits, int k) {
     const std::int32_t child = trees.child(node, bits, machine.pair_lexical_code(k));
@@ -64,7 +47,11 @@ MoveLists::MoveLists(const SearchTrees& trees, const RuleMachine& machine,
     // A section's closing node has no letters, and no child run to end.
     if ((bits & null_surface_bits) == 0) continue;
     if (by_places) {
-      for (std::uint64_t places = places_of(bits); places != 0; places &= places - 1) {
+      std::uint64_t places = 0;
+      for (std::uint64_t rest = bits & null_surface_bits; rest != 0; rest &= rest - 1) {
+        places |= places_of_bit[std::countr_zero(rest)];
+      }
+      for (; places != 0; places &= places - 1) {
         add(node, bits, null_surface_pairs[static_cast<std::size_t>(std::countr_zero(places))]);
       }
     } else {
