@@ -189,8 +189,7 @@ class LexiconLoader {
   // The letters of each entry of `read`, in its order, into `forms`; an
   // 8-bit run's are widened into `widened`, which one section after another
   // reuses, so that only the largest section's letters take fresh memory.
-  void view_forms(SectionForms& read, SymbolString& widened,
-                  std::vector<SymbolView>& forms) const;
+  void view_forms(SectionForms& read, SymbolString& widened, std::vector<SymbolView>& forms) const;
 };
 
 bool LexiconLoader::load(const std::string& file_name) {
