@@ -36,13 +36,18 @@ ResultCache::ResultCache(std::size_t capacity, Admission admission, Hash hash)
   // At most half the index is ever filled, which keeps the probes short.
   std::size_t positions = 2;
   while (positions < 2 * capacity) positions *= 2;
-  index_.assign(positions, EMPTY_POSITION);
+  static_assert(EMPTY_POSITION == 0, "a zeroed index is an empty one");
+  index_ = ZeroedArray<Position>(positions);
   mask_ = positions - 1;
   // Two tags an entry: a word repeated within about that many distinct
   // words is still remembered at its second sighting.
   if (admission == Admission::SECOND_SIGHTING) {
     seen_ = SightingTags(positions);
   }
+}
+
+ResultCache::~ResultCache() {
+  for (std::size_t s = 0; s < reached_; ++s) delete[] slots_[s].long_entry;
 }
 
 std::size_t ResultCache::position_of(std::string_view form, std::uint64_t hash) const {
@@ -123,6 +128,7 @@ void ResultCache::store(std::string_view form, std::uint64_t hash,
   }
   Slot& slot = slots_[hand_];
   const std::size_t number = hand_;
+  if (number >= reached_) reached_ = number + 1;
   advance_hand();
   if (slot.filled) {
     erase_position(position_of_slot(number));
@@ -131,7 +137,8 @@ void ResultCache::store(std::string_view form, std::uint64_t hash,
   }
   if (bytes <= INLINE_BYTES) {
     bytes_ -= slot.long_capacity;
-    slot.long_entry.reset();
+    delete[] slot.long_entry;
+    slot.long_entry = nullptr;
     slot.long_capacity = 0;
     write_entry(slot.bytes, form, results);
   } else {
@@ -139,11 +146,12 @@ void ResultCache::store(std::string_view form, std::uint64_t hash,
     // size, so that the budget holds entries, not spare room.
     if (slot.long_capacity < bytes) {
       bytes_ -= slot.long_capacity;
-      slot.long_entry = std::make_unique_for_overwrite<char[]>(bytes);
+      delete[] slot.long_entry;
+      slot.long_entry = new char[bytes];
       slot.long_capacity = static_cast<std::uint16_t>(bytes);
       bytes_ += bytes;
     }
-    write_entry(slot.long_entry.get(), form, results);
+    write_entry(slot.long_entry, form, results);
   }
   slot.hash = static_cast<std::uint32_t>(hash);
   slot.length = static_cast<std::uint16_t>(bytes);
@@ -169,7 +177,8 @@ void ResultCache::evict_over_budget(std::size_t kept) {
     }
     erase_position(position_of_slot(at));
     bytes_ -= victim.long_capacity;
-    victim.long_entry.reset();
+    delete[] victim.long_entry;
+    victim.long_entry = nullptr;
     victim.long_capacity = 0;
     victim.filled = false;
     --used_;

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/zeroed_array.h"
 #include "recognizer/recognition_result.h"
 
 namespace varno {
@@ -120,6 +121,9 @@ class ResultCache {
   // forms collide.
   explicit ResultCache(std::size_t capacity, Admission admission = Admission::SECOND_SIGHTING,
                        Hash hash = form_hash);
+  ~ResultCache();
+  ResultCache(const ResultCache&) = delete;
+  ResultCache& operator=(const ResultCache&) = delete;
 
   // The hash that find, store and prefetch take.
   std::uint64_t hash_of(std::string_view form) const { return hash_(form); }
@@ -169,15 +173,17 @@ class ResultCache {
 
   // One cache line: the entry's facts, then the entry itself when it fits,
   // or else where it is.
+  // A slot's zero bytes are an empty slot, so that the slots come zeroed
+  // from the allocator and a short run touches only the few it fills.
   struct alignas(SLOT_BYTES) Slot {
-    std::uint32_t hash = 0;  // the low half of the form's hash: its home in the index
-    std::uint16_t length = 0;
-    std::uint16_t form_length = 0;
-    std::uint16_t result_count = 0;
-    std::uint16_t long_capacity = 0;  // the size of long_entry, 0 without one
-    bool filled = false;
-    bool used = false;                   // found since the clock hand last passed
-    std::unique_ptr<char[]> long_entry;  // the entry when it is longer than INLINE_BYTES
+    std::uint32_t hash;  // the low half of the form's hash: its home in the index
+    std::uint16_t length;
+    std::uint16_t form_length;
+    std::uint16_t result_count;
+    std::uint16_t long_capacity;  // the size of long_entry, 0 without one
+    bool filled;
+    bool used;         // found since the clock hand last passed
+    char* long_entry;  // owned: the entry when it is longer than INLINE_BYTES
     char bytes[SLOT_BYTES - 24];
   };
   static constexpr std::size_t INLINE_BYTES = sizeof(Slot::bytes);
@@ -194,7 +200,7 @@ class ResultCache {
   }
 
   const char* entry_of(std::uint32_t s) const {
-    return slots_[s].length <= INLINE_BYTES ? slots_[s].bytes : slots_[s].long_entry.get();
+    return slots_[s].length <= INLINE_BYTES ? slots_[s].bytes : slots_[s].long_entry;
   }
   // The index position holding `form`, or the empty position where it would go.
   std::size_t position_of(std::string_view form, std::uint64_t hash) const;
@@ -208,9 +214,10 @@ class ResultCache {
   void evict_over_budget(std::size_t kept);
 
   Hash hash_;
-  std::vector<Slot> slots_;
+  ZeroedArray<Slot> slots_;
+  std::size_t reached_ = 0;  // the slots from here on were never written
   // Open addressing with linear probing.
-  std::vector<Position> index_;
+  ZeroedArray<Position> index_;
   std::size_t mask_ = 0;
   int slot_bits_ = 0;
   Position slot_mask_ = 0;
